@@ -208,6 +208,7 @@ namespace qv {
   X(kCommandSimulGame, 40231)                                                 \
   X(kCommandCreateSimulGame, 40232)                                           \
   X(kCommandMemoBoard, 40233)                                                 \
+  X(kCommandOnlineQuiz, 40234)                                                \
   X(kCommandSimulGamesList, 40235)                                            \
   /* Captured pieces styles, in the order of CapturedPiecesStyle(). */        \
   X(kCommandCapturedFixed, 40237)                                             \

@@ -171,6 +171,7 @@ MessageSenderContext CNetMenuInterface::SenderContext(std::uint16_t senderId) co
   c.colourToMove = game == nullptr || game->result != 0 ? -2 : game->sideToMove == kWhite ? 0 : 1;
   c.expectedPly = game != nullptr ? ExpectedPly() : -1;
   c.resumePending = IsResumePending();
+  c.joinPending = joinPending_;
   if (stored_) {
     const char* name = player != nullptr        ? player->name
                        : lobbyPlayer != nullptr ? lobbyPlayer->name

@@ -117,6 +117,9 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   }
   front_.RegisterReceiver(kMsgChessGame, gameCommand_.get());
   front_.RegisterReceiver(kMsgChat, inGameChat_.get());
+  front_.RegisterReceiver(kMsgSwitchToAI, switchToAI_.get());
+  front_.RegisterReceiver(kMsgQuiz, quiz_.get());
+  front_.RegisterReceiver(kMsgQuizAnswer, quizAnswer_.get());
   rematchRequested_ = false;
   takebackRequested_ = false;
   takebackGranted_ = false;

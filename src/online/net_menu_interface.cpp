@@ -194,6 +194,7 @@ CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices s
   lobbyHooks_ = std::make_unique<LobbyMessageHooks>(LobbyHooks());
   challenge_ = std::make_unique<CChallengeMessage>(lobbyHooks_.get());
   clanInvite_ = std::make_unique<CClanInviteMessage>(lobbyHooks_.get());
+  SetUpLessonReceivers();
   ResetStatus();
 }
 
@@ -238,6 +239,7 @@ CNetMenuInterface::~CNetMenuInterface() {
   // The front keeps pointers to the receivers: it is given back those that
   // are this controller's.
   if (front_.Observer() == this) front_.SetObserver(nullptr);
+  DropLessonReceivers();
   const CMessageReceivers& session = front_.Receivers();
   if (session.SessionReceiver(kMsgChessGame) == gameCommand_.get())
     front_.RegisterReceiver(kMsgChessGame, nullptr);
@@ -762,10 +764,6 @@ void CNetMenuInterface::OnPlayersChanged(int event, std::intptr_t data, std::int
   if (services_.listChanged) services_.listChanged(event, data, extra, change);
 }
 
-void CNetMenuInterface::SendStateToSpectator(bool /*started*/, std::uint16_t /*playerId*/) {
-  // Watching a LAN game is not offered yet: no spectator is sent a state.
-}
-
 void CNetMenuInterface::ToggleLadderColour() {
   // Ladders belong to the online service.
 }
@@ -840,6 +838,7 @@ bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectato
   const SessionParams* params = front_.GetSessionParamsByUid(info.uid);
   if (params == nullptr) return false;
   front_.SetSpectator(spectator);
+  if (spectator) RegisterSpectatorReceivers();
   front_.SetJoinSessionId(params->id);
   // A service room is joined through the lobby, a LAN session directly.
   front_.Command(front_.IsServiceMode() ? 7 : 11);

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "online/front/chess_message_rules.h"
 #include "online/front/net_menu_interface.h"
 #include "online/front/session_records.h"
+#include "online/lesson_messages.h"
 #include "online/net_menu_services.h"
 #include "online/resumable_game.h"
 #include "online/status_prompt.h"
@@ -248,7 +250,28 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool StartOnlineGame();
   void DestroyRoomGame(GameRecord* game);
 
+  // --- spectators, lessons and the quiz (net_menu_lesson.cpp) ---
+  // A spectator or student joins: the state and teaching receivers listen
+  // until the host's first state or steps arrive.
+  void RegisterSpectatorReceivers();
+  bool JoinPending() const { return joinPending_; }
+  void OnSpectatorState(const SpectatorState& state);
+  void OnSwitchToAI(const SwitchToAI& side);
+  // The question the last quiz message carried, and where the open quiz
+  // dialog takes the students' answers (none: answers are dropped).
+  const std::array<std::uint8_t, kQuizSize>& LastQuiz() const { return lastQuiz_; }
+  void SetQuizAnswerSink(std::function<void(std::uint16_t id, std::int32_t answer)> sink) {
+    quizAnswerSink_ = std::move(sink);
+  }
+  // The personality that plays a side (0 White, 1 Black); empty: a person.
+  const std::string& ComputerSideName(int side) const {
+    return computerSide_[static_cast<std::size_t>(side & 1)];
+  }
+  LessonMessageHooks& LessonHooks() { return lessonHooks_; }
+
  private:
+  void SetUpLessonReceivers();
+  void DropLessonReceivers();
   bool SetStatusText(int state);
   void ApplyConnectionLost(int state);
   void SendCommand(std::int32_t command, std::uint8_t colour, std::uint16_t id,
@@ -313,6 +336,16 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::unique_ptr<LobbyMessageHooks> lobbyHooks_;
   std::unique_ptr<CChallengeMessage> challenge_;
   std::unique_ptr<CClanInviteMessage> clanInvite_;
+  LessonMessageHooks lessonHooks_;
+  std::unique_ptr<CSpectatorInfoMessage> spectatorInfo_;
+  std::unique_ptr<CTeachMoveMessage> teachMove_;
+  std::unique_ptr<CQuizMessage> quiz_;
+  std::unique_ptr<CQuizAnswerMessage> quizAnswer_;
+  std::unique_ptr<CSwitchToAIMessage> switchToAI_;
+  bool joinPending_ = false;
+  std::array<std::uint8_t, kQuizSize> lastQuiz_{};
+  std::function<void(std::uint16_t id, std::int32_t answer)> quizAnswerSink_;
+  std::array<std::string, 2> computerSide_;
 
   // The game's moves and events, and the resume.
   std::vector<MoveWire> spectatorMoves_;

@@ -1,14 +1,25 @@
 #include "online/teach_lesson.h"
 #include "platform/gui_thread.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv {
 namespace {
 
+std::vector<TeachStepWire> Wire(const std::vector<TeachStep>& steps) {
+  std::vector<TeachStepWire> out(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    out[i].action = static_cast<std::int8_t>(steps[i][0]);
+    for (std::size_t b = 0; b < 4; ++b)
+      out[i].data[b] = steps[i][b + 1];
+  }
+  return out;
+}
+
 void SendPending(TeachLessonSession& session) {
-  session.sent.insert(session.sent.end(), session.pending.begin(), session.pending.end());
-  session.pending.clear();
+  if (session.pending.empty()) return;
+  SendTeachBoard(0xFFFF);
 }
 
 }  // namespace
@@ -44,6 +55,48 @@ int TeachBoardStepCallback(int code, const std::uint8_t* args, std::string*) {
   }
   if (session.autoSend) SendPending(session);
   return 0;
+}
+
+int ForEachTeachChunk(std::uint16_t target, std::span<const TeachStepWire> steps, int first,
+                      const std::function<void(int first, int count, bool restart)>& send) {
+  const int total = static_cast<int>(steps.size());
+  const bool one = target != 0xFFFF;
+  int calls = 0;
+  for (int at = std::max(first, 0); at < total; at += kMaxTeachSteps, ++calls)
+    send(at, std::min(total - at, kMaxTeachSteps), one && at == 0);
+  // A student who joins before the first step still needs the message that
+  // begins the board and completes the join.
+  if (one && calls == 0) {
+    send(0, 0, true);
+    ++calls;
+  }
+  return calls;
+}
+
+int SendTeachBoard(std::uint16_t target) {
+  TeachLessonSession& session = TheTeachLesson();
+  if (!session.hosting) return 0;
+  const bool all = target == 0xFFFF;
+  std::vector<TeachStep> list = session.sent;
+  if (all) list.insert(list.end(), session.pending.begin(), session.pending.end());
+  const std::vector<TeachStepWire> steps = Wire(list);
+  const int first = all ? static_cast<int>(session.sent.size()) : 0;
+  const int messages = ForEachTeachChunk(target, steps, first, [&](int at, int, bool) {
+    if (session.sendChunk) session.sendChunk(target, steps, at);
+  });
+  if (all) {
+    session.sent = std::move(list);
+    session.pending.clear();
+  }
+  return messages;
+}
+
+void ApplyTeachSteps(const TeachSteps& steps) {
+  TeachLessonSession& session = TheTeachLesson();
+  if (steps.restart && session.beginBoard) session.beginBoard();
+  if (!session.applyStep) return;
+  for (const TeachStepWire& step : steps.steps)
+    session.applyStep(step);
 }
 
 int SaveLessonScript(const std::string& path) {

@@ -1,14 +1,21 @@
-// The lesson side of the online session controller, as far as the teaching
-// board needs it: the owner of the board's steps and of the recorded lesson
-// text. The session itself (hosting, sending to the students, the quiz) is
-// not built yet; this keeps what the teaching board hands over.
+// The lesson side of the online session controller: the owner of the
+// teacher's board steps, of their sending to the students and of the
+// recorded lesson text. On the teacher's side every step the teaching board
+// hands over is kept; steps go to the students in messages of at most 200
+// steps (`CTeachMoveMessage`), and a student who joins later is sent every
+// step sent so far, the first message telling the student's board to begin
+// anew. On a student's side the received steps are applied to the student's
+// teaching board in order.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "online/front/chess_message_rules.h"
 
 namespace qv {
 
@@ -23,6 +30,14 @@ struct TeachLessonSession {
   std::string lessonText;  // the owner's text slot; empty: no lesson text held
   // Takes the text from the teaching board into lessonText; empty: no board.
   std::function<bool()> takeTeachScript;
+  // Sends one chunk of steps (restart: the student's board begins anew) to
+  // target, 0xFFFF every student; none: the steps are only kept.
+  std::function<void(std::uint16_t target, std::span<const TeachStepWire> steps, int first)>
+      sendChunk;
+  // A student's teaching board takes one received step.
+  std::function<void(const TeachStepWire& step)> applyStep;
+  // A received first chunk: the student's teaching board begins anew.
+  std::function<void()> beginBoard;
 };
 TeachLessonSession& TheTeachLesson();
 
@@ -31,6 +46,22 @@ TeachLessonSession& TheTeachLesson();
 // sends the pending steps, any other code appends a five-byte step. Does
 // nothing unless this player hosts. Always 0.
 int TeachBoardStepCallback(int code, const std::uint8_t* args, std::string* textSlot);
+
+// Sends the steps: to every student (0xFFFF) those not sent yet, which then
+// count as sent; to one newly joined student every step sent so far. Returns
+// the number of messages, each of at most 200 steps.
+int SendTeachBoard(std::uint16_t target);
+
+// The chunks SendTeachBoard makes of steps from first on, through send
+// (steps, first, restart): each call takes at most 200 steps, and only a
+// single student's first chunk restarts the board; a single student is sent
+// one chunk even when there are no steps. Returns the calls made.
+int ForEachTeachChunk(std::uint16_t target, std::span<const TeachStepWire> steps, int first,
+                      const std::function<void(int first, int count, bool restart)>& send);
+
+// A student applies received steps (a restarting chunk first begins the
+// board anew).
+void ApplyTeachSteps(const TeachSteps& steps);
 
 // Writes the lesson text (taken from the teaching board when none is held)
 // to the file, created anew, and lets the text go: 0, 303 when the file

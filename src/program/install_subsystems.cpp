@@ -15,6 +15,7 @@
 #include "drills/ui/drills/endgame_drill.h"
 #include "drills/ui/drills/install_drills.h"
 #include "drills/ui/puzzles/install_puzzle_room.h"
+#include "drills/ui/quiz_dialog.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
@@ -32,7 +33,12 @@
 #include "minigames/install_mini_games.h"
 #include "minigames/ui/install_mini_games_room.h"
 #include "net/net_startup.h"
+#include "online/chess_messages.h"
+#include "online/front/network_interface.h"
+#include "online/lesson_messages.h"
+#include "online/net_menu_interface.h"
 #include "online/ui/install_online.h"
+#include "online/ui/online_rooms.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
@@ -101,6 +107,49 @@ void InstallEncyclopediaLessonLinks() {
   hooks.showCurriculum = [] { ShowCurriculumWindow(true); };
 }
 
+// The lesson's quiz: the online room's command opens the dialog, which
+// sends through the session and takes the students' answers.
+void InstallOnlineQuiz() {
+  TheOnlineRoomCalls().openQuiz = [] {
+    CNetMenuInterface* net = TheNetMenu();
+    if (net == nullptr || !net->IsLessonSession()) return;
+    QuizDialogHooks hooks;
+    hooks.sendQuestion = [](const QuizRecordBytes& record) {
+      CQuizMessage message;
+      message.SetRecord(record);
+      message.Init(kNoPlayer);
+      message.Send(false);
+    };
+    hooks.sendAnswer = [net](std::int32_t answer) {
+      CQuizAnswerMessage message;
+      message.SetAnswer(answer);
+      message.Init(net->Front().ActiveSession().MasterId());
+      message.Send(false);
+    };
+    hooks.postChatLine = [](const std::string& line) {
+      CInGameChatMessage message;
+      message.SetText(2, line);
+      message.Init(kNoPlayer);
+      message.Send(false);
+    };
+    hooks.players = [net] {
+      std::vector<QuizPlayer> players;
+      CActiveSession& session = net->Front().ActiveSession();
+      for (CPlayerList* list : {&session.players, &session.spectators})
+        for (int i = 0; CPlayer* p = list->At(i); ++i)
+          if (p->id != session.MasterId())
+            players.push_back({static_cast<std::int16_t>(p->id), p->name});
+      return players;
+    };
+    net->SetQuizAnswerSink([](std::uint16_t id, std::int32_t answer) {
+      StoreQuizAnswer(static_cast<std::int16_t>(id), answer);
+    });
+    const bool host = net->IsSessionHost();
+    RunQuizDialog(nullptr, std::move(hooks), host ? nullptr : &net->LastQuiz());
+    net->SetQuizAnswerSink(nullptr);
+  };
+}
+
 }  // namespace
 
 void InstallSubsystems() {
@@ -144,6 +193,7 @@ void InstallSubsystems() {
   InstallMiniGamesRoom();
   InstallOnline();
   InstallCorrespondence();
+  InstallOnlineQuiz();
   InstallLadders();
   InstallClans();
   InstallOnlineTournaments();

@@ -627,6 +627,7 @@ class Driver {
         const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
         if (strcasecmp(session->params.creator, creator.c_str()) != 0) continue;
         front_.SetSpectator(how == "watch");
+        if (how == "watch") controller_.RegisterSpectatorReceivers();
         front_.SetJoinSessionId(session->params.id);
         front_.Command(11);
         if (Settle() != kCommandDone) return 1;

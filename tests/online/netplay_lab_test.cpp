@@ -344,9 +344,8 @@ TEST_F(NetPlayLab, ALinkCutAfterABlackPlyIsResumedToOneBoard) {
 // the colour not to move, his own last move replayed, and commands only the
 // host may send or that do not exist (a resignation for White, a draw
 // accepted, a negative and an unknown code). The host refuses each of them,
-// nothing changes, and the game goes on. (A watching third copy needs the
-// spectators' messages, which LAN play does not have yet; the session's
-// decoders refuse a watcher's commands, see NetMenuPair.ForgedMoves...).
+// nothing changes, and the game goes on. (The session's decoders refuse a
+// watcher's commands, see NetMenuPair.ForgedMoves...).
 TEST_F(NetPlayLab, ForgedMovesAndCommandsChangeNothingAndTheGameGoesOn) {
   test::NetLabWatchdog watchdog(170);
   ASSERT_FALSE(folder_.empty());
@@ -464,6 +463,70 @@ exit
   EXPECT_EQ(count(b, "answered Ann"), 1) << b;
   EXPECT_EQ(count(a, "info Bo: Message ignored"), 1) << a;
   EXPECT_FALSE(Has(b, "tell Ann: Why so quiet?")) << b;
+}
+
+// Cy comes to watch after four plies: the host sends him the game so far,
+// he replays it to the players' position, and the moves that follow reach
+// his board too.
+TEST_F(NetPlayLab, ASpectatorWhoJoinsLateSeesThePlayersPosition) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+create 4 5 3 2
+game 1
+move e2e4
+ply 2
+move g1f3
+ply 4
+until player new Cy
+wait 6000
+move b1c3
+ply 6
+fen
+wait 3000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+ply 3
+move b8c6
+ply 5
+move g8f6
+ply 6
+fen
+wait 3000
+exit
+)");
+  const std::string cy = Script("cy", R"(wait 5000
+enter Cy
+until session Ann
+join Ann watch
+ply 4
+fen
+ply 6
+fen
+wait 2000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[static_cast<std::size_t>(i)], 0)
+        << result.outputs[static_cast<std::size_t>(i)];
+  const std::string& a = result.outputs[0];
+  const std::string& c = result.outputs[2];
+  EXPECT_NE(Board(a).find("ply 6 result 0"), std::string::npos) << a;
+  EXPECT_EQ(Board(a), Board(result.outputs[1])) << a << result.outputs[1];
+  EXPECT_EQ(Board(c), Board(a)) << c << a;
+  EXPECT_NE(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
 }
 
 }  // namespace

@@ -423,6 +423,9 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandResetCcBoard:
       ResetCCBoard();
       return 1;
+    case kCommandOnlineQuiz:
+      if (calls.openQuiz) calls.openQuiz();
+      return 1;
     case kCommandCreateLadder:
       if (ConnectionState() >= 4) RunCreateLadderWizard();
       return 1;

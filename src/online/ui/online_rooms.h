@@ -67,6 +67,9 @@ struct OnlineRoomCalls {
   std::function<std::int32_t()> currentLobby;
   std::function<bool()> changeLobby;
   std::function<std::int32_t(QWidget* owner)> runLobbyList;
+  // Command 40234: the lesson's quiz dialog (the teacher's to write a
+  // question, a student's with the question just received).
+  std::function<void()> openQuiz;
 };
 OnlineRoomCalls& TheOnlineRoomCalls();
 
