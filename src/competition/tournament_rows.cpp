@@ -6,6 +6,7 @@
 
 #include "competition/competition_lists.h"
 #include "competition/web_reply_fields.h"
+#include "game/game_result.h"
 
 namespace qv {
 
@@ -119,32 +120,6 @@ std::string TournamentStatusText(const TournamentRecord& t, std::int64_t now) {
 
 std::string TournamentResultText(int code) {
   switch (code) {
-    case 1:
-      return "White is Checkmated";
-    case 2:
-      return "Black is Checkmated";
-    case 3:
-      return "Draw by Stalemate";
-    case 4:
-      return "Draw by Threefold Repetition";
-    case 5:
-      return "Draw by 20-Move Rule";
-    case 6:
-      return "Draw by 50-Move Rule";
-    case 7:
-      return "Draw by 100-Move Rule";
-    case 8:
-      return "Draw by Insufficient Material";
-    case 9:
-      return "Draw by Agreement";
-    case 10:
-      return "White Resigned";
-    case 11:
-      return "Black Resigned";
-    case 12:
-      return "White Lost on Time";
-    case 13:
-      return "Black Lost on Time";
     case 0:
     case -1:
       return "Game in progress";
@@ -157,8 +132,12 @@ std::string TournamentResultText(int code) {
     case -12:
       return "No one here!";
     default:
-      return std::string();
+      break;
   }
+  // The results a game on the board ends with read as the game's own.
+  if (code >= 1 && code <= 13)
+    if (const char* text = GameResultText(code)) return text;
+  return std::string();
 }
 
 std::vector<TournamentScheduleView> TournamentScheduleViews(const TournamentRecord& t) {

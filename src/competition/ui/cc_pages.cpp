@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "competition/cc_outbox.h"
+#include "competition/ui/list_page_parts.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -62,16 +63,7 @@ int LeadingNumber(const std::string& answer) {
 }
 
 QTreeWidget* MakeCCList(QWidget* parent, int control, const char* const* headers, int count) {
-  auto* list = new QTreeWidget(parent);
-  list->setObjectName(QStringLiteral("control%1").arg(control));
-  list->setRootIsDecorated(false);
-  list->setColumnCount(count);
-  QStringList labels;
-  for (int i = 0; i < count; ++i)
-    labels << QString::fromUtf8(headers[i]);
-  list->setHeaderLabels(labels);
-  list->header()->setSectionsClickable(true);
-  list->header()->setSortIndicatorShown(true);
+  QTreeWidget* list = MakeCompetitionList(parent, control, headers, count);
   list->header()->setSortIndicator(0, Qt::AscendingOrder);
   return list;
 }
