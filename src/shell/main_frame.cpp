@@ -274,10 +274,12 @@ bool MainFrame::event(QEvent* event) {
       return true;
     case WM_QV_SHOWTEXT: {
       const auto line = message->wParam();
-      if (line == 256) {
+      if (line == 256 || line == 257) {
         textHidden_ = true;
-        for (FittedLabel* part : parts_)
+        for (FittedLabel* part : parts_) {
           part->hide();
+          if (line == 257) part->setFullText(QString());
+        }
       } else if (line <= 2) {
         if (textHidden_) {
           textHidden_ = false;
@@ -521,6 +523,11 @@ void ClearStatusText(int line) {
 
 void HideStatusText() {
   SendAppMessage(TheMainFrame(), WM_QV_SHOWTEXT, 256, 0);
+  ClearTypedMove();
+}
+
+void ForgetStatusText() {
+  SendAppMessage(TheMainFrame(), WM_QV_SHOWTEXT, 257, 0);
   ClearTypedMove();
 }
 

@@ -152,6 +152,9 @@ std::array<int, 3> SetStatusBarParts(QWidget* frame, int width);
 void ShowStatusText(int line, const std::string& text);
 void ClearStatusText(int line);
 void HideStatusText();
+// Hides the status lines and forgets their texts: a new room's first line
+// does not bring back what the room before it said.
+void ForgetStatusText();
 void ShowStatusProgress(int percent);
 void PostStatusProgress(int percent);
 

@@ -208,7 +208,7 @@ int SwitchRoom(int room) {
   RoomInfo* info = RoomByIndex(room);
   SetAppCurrentRoom(info);
   SetCurrentRoomId(room);
-  HideStatusText();
+  ForgetStatusText();
   if (old != kNoRoomYet && services.applySkin) services.applySkin(CurrentSkinFile());
   if (room == kRoomLobby && frame != nullptr) frame->setRoomMenu(nullptr, false);
   // The size limits are lifted while the new room's layout places the frame:

@@ -536,6 +536,22 @@ TEST_F(RoomSwitchTest, TheTimersRunOnlyWhereTheirTickCanChangeSomething) {
   EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
 }
 
+// What a room said stays with it: back in the lobby, whose one status part
+// spans the bar, the next line shown does not bring back the game room's
+// last words beside it.
+TEST_F(RoomSwitchTest, ANewRoomsStatusLinesStartEmpty) {
+  ASSERT_EQ(SwitchRoom(kRoomGame), kRoomGame);
+  ShowStatusText(0, "Black Resigned");
+  ShowStatusText(2, "Game over");
+  ASSERT_EQ(frame->statusText(0), "Black Resigned");
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  EXPECT_TRUE(frame->statusTextHidden());
+  ShowStatusText(1, "Connecting");
+  EXPECT_EQ(frame->statusText(0), "");
+  EXPECT_EQ(frame->statusText(2), "");
+  EXPECT_EQ(frame->statusText(1), "Connecting");
+}
+
 // The room window ends while it holds the focus (as when the main window goes
 // after a quit from a dialog): the focus change its end causes asks for the
 // current room, and there is none by then, not a half-destroyed room window.
