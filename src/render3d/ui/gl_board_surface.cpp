@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "render3d/effects/effect_frame.h"
 #include "render3d/ui/display_board_3d.h"
@@ -52,10 +53,7 @@ uniform sampler2D picture;
 uniform vec4 materialColour;
 uniform bool lit;
 uniform vec3 lightDirection;
-uniform bool highlightsOnly;
 uniform vec3 eye;
-uniform float blurTexel;
-uniform float blurShift;
 uniform int effectMode;
 uniform sampler2D ramp;
 uniform samplerCube environment;
@@ -97,28 +95,7 @@ void main() {
     fragment = vec4(g, g, g, 1.0);
     return;
   }
-  vec4 texel;
-  if (blurTexel > 0.0) {
-    // Four taps a texel apart around the shifted point.
-    vec2 p = uv + vec2(blurShift * blurTexel);
-    texel = 0.25 * (texture(picture, p) + texture(picture, p - vec2(blurTexel, 0.0)) +
-                    texture(picture, p + vec2(0.0, blurTexel)) +
-                    texture(picture, p - vec2(0.0, blurTexel)));
-  } else {
-    texel = texture(picture, uv);
-  }
-  vec4 base = materialColour * vertexColour * texel;
-  if (highlightsOnly) {
-    // The glare source: only where the light is mirrored towards the eye.
-    float shine = 0.0;
-    if (lit) {
-      vec3 n = normalize(worldNormal);
-      vec3 halfway = normalize(normalize(eye - worldPosition) - lightDirection);
-      shine = pow(max(dot(n, halfway), 0.0), 48.0);
-    }
-    fragment = vec4(clamp(base.rgb * shine * 4.0, 0.0, 1.0), 1.0);
-    return;
-  }
+  vec4 base = materialColour * vertexColour * texture(picture, uv);
   if (effectMode == 2) {
     // Cel bands: the ramp across by how much light falls on the point, down
     // by how squarely it faces the eye (its outline at the top).
@@ -372,17 +349,19 @@ bool GlRenderDevice::Initialise(std::string* error) {
   }
   // The glare's passes have small programs of their own: the board's would
   // shade every pixel of them through all its paths.
-  for (auto [slot, source] : {std::pair{&blurProgram_, kBlurShader},
-                              {&pictureProgram_, kPictureShader},
-                              {&highlightsProgram_, kHighlightsShader}}) {
+  // Screen pictures with no effect on (menus, labels, the glare's sum) take
+  // the plain quads' program, for the same reason.
+  for (auto [slot, vertex, source] : {std::tuple{&blurProgram_, kVertexShader, kBlurShader},
+                                      {&plainQuads_, kPlainQuadVertexShader, kPictureShader},
+                                      {&highlightsProgram_, kVertexShader, kHighlightsShader}}) {
     auto& made = *slot;
     made = std::make_unique<QOpenGLShaderProgram>();
-    if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+    if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
         !made->addShaderFromSourceCode(QOpenGLShader::Fragment, source) || !made->link()) {
       if (error != nullptr) *error = made->log().toStdString();
       program_.reset();
       blurProgram_.reset();
-      pictureProgram_.reset();
+      plainQuads_.reset();
       highlightsProgram_.reset();
       return false;
     }
@@ -397,17 +376,6 @@ bool GlRenderDevice::Initialise(std::string* error) {
   program_->setUniformValue("environment", 2);
   program_->setUniformValue("effectMode", 0);
   program_->release();
-  // Without it every quad goes through the full program.
-  plainQuads_ = std::make_unique<QOpenGLShaderProgram>();
-  if (plainQuads_->addShaderFromSourceCode(QOpenGLShader::Vertex, kPlainQuadVertexShader) &&
-      plainQuads_->addShaderFromSourceCode(QOpenGLShader::Fragment, kPictureShader) &&
-      plainQuads_->link()) {
-    plainQuads_->bind();
-    plainQuads_->setUniformValue("picture", 0);
-    plainQuads_->release();
-  } else {
-    plainQuads_.reset();
-  }
   // What the piece effects may ask of this device.
   GLint units = 0;
   gl_.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
@@ -468,7 +436,6 @@ void GlRenderDevice::Release() {
   program_.reset();
   plainQuads_.reset();
   blurProgram_.reset();
-  pictureProgram_.reset();
   highlightsProgram_.reset();
   highlightsOnly_ = false;
   ready_ = false;
@@ -559,9 +526,6 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   gl_.glBindVertexArray(vao_);
   gl_.glActiveTexture(GL_TEXTURE0);
   program_->setUniformValue(uniforms_.picture, 0);
-  program_->setUniformValue("highlightsOnly", false);
-  program_->setUniformValue("blurTexel", 0.0f);
-  program_->setUniformValue("blurShift", 0.0f);
   program_->setUniformValue("silhouette", false);
   program_->setUniformValue("sunStrength", 1.0f);
   program_->setUniformValue("shadeOnly", false);
@@ -713,7 +677,6 @@ void GlRenderDevice::EndShadowedRedraw() {
 void GlRenderDevice::SetHighlightsOnly(bool on) {
   if (!ready_ || on == highlightsOnly_) return;
   highlightsOnly_ = on;
-  effects_.highlightsOnly = on;
   // The highlights have a program of their own, which takes the board's
   // place (and its uniforms') until they are done; the board's keeps what
   // was set on it meanwhile.
@@ -745,16 +708,21 @@ void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
 void GlRenderDevice::DrawPictureQuad(const r3d::Material& material,
                                      const std::array<r3d::QuadVertex, 4>& corners) {
   if (!ready_) return;
-  pictureProgram_->bind();
-  DrawScreenPicture(*pictureProgram_, material, corners);
+  plainQuads_->bind();
+  DrawScreenPicture(*plainQuads_, material, corners);
+}
+
+void GlRenderDevice::UsePicture(QOpenGLShaderProgram& program, const QMatrix4x4& transform,
+                                const r3d::Material& material) {
+  program.setUniformValue("transform", transform.transposed());
+  program.setUniformValue("materialColour", material.colour[0], material.colour[1],
+                          material.colour[2], material.colour[3] * reflection_);
+  gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
 }
 
 void GlRenderDevice::DrawScreenPicture(QOpenGLShaderProgram& program, const r3d::Material& material,
                                        const std::array<r3d::QuadVertex, 4>& corners) {
-  program.setUniformValue("transform", QMatrix4x4(screen_.data()).transposed());
-  program.setUniformValue("materialColour", material.colour[0], material.colour[1],
-                          material.colour[2], material.colour[3] * reflection_);
-  gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
+  UsePicture(program, QMatrix4x4(screen_.data()), material);
   GLboolean depthWrites = GL_TRUE;
   gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   gl_.glDepthMask(GL_FALSE);
@@ -1120,15 +1088,11 @@ void GlRenderDevice::DrawQuads(const r3d::Material& material,
                                std::span<const std::array<r3d::QuadVertex, 4>> quads, bool screen) {
   if (!ready_ || quads.empty()) return;
   const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
-  const bool plain = screen && plainQuads_ != nullptr && !silhouette_ && !effects_.highlightsOnly &&
-                     !effects_.blurring && !effects_.clipping && !effects_.shading &&
-                     !effects_.receiving;
+  const bool plain = screen && !silhouette_ && !highlightsOnly_ && !effects_.clipping &&
+                     !effects_.shading && !effects_.receiving;
   if (plain) {
     plainQuads_->bind();
-    plainQuads_->setUniformValue("transform", transform.transposed());
-    plainQuads_->setUniformValue("materialColour", material.colour[0], material.colour[1],
-                                 material.colour[2], material.colour[3] * reflection_);
-    gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
+    UsePicture(*plainQuads_, transform, material);
   } else {
     program_->setUniformValue(uniforms_.transform, transform.transposed());
     program_->setUniformValue(uniforms_.model, QMatrix4x4());

@@ -15,6 +15,7 @@
 
 #include "render3d/render_device.h"
 
+class QMatrix4x4;
 class QOpenGLShaderProgram;
 
 namespace qv {
@@ -118,6 +119,9 @@ class GlRenderDevice : public r3d::RenderDevice {
   void ReserveQuads(std::size_t count);
   // One screen quad through a program of the glare's (the board's program
   // bound again after it).
+  // A picture program's transform, colour and texture for the material.
+  void UsePicture(QOpenGLShaderProgram& program, const QMatrix4x4& transform,
+                  const r3d::Material& material);
   void DrawScreenPicture(QOpenGLShaderProgram& program, const r3d::Material& material,
                          const std::array<r3d::QuadVertex, 4>& corners);
   // Puts the quads' corners into the quad buffers, bound.
@@ -127,7 +131,6 @@ class GlRenderDevice : public r3d::RenderDevice {
   std::unique_ptr<QOpenGLShaderProgram> program_;
   std::unique_ptr<QOpenGLShaderProgram> plainQuads_;  // screen quads with no effect on
   std::unique_ptr<QOpenGLShaderProgram> blurProgram_;
-  std::unique_ptr<QOpenGLShaderProgram> pictureProgram_;
   std::unique_ptr<QOpenGLShaderProgram> highlightsProgram_;
   Uniforms highlightsUniforms_;
   bool highlightsOnly_ = false;
@@ -152,8 +155,6 @@ class GlRenderDevice : public r3d::RenderDevice {
   // The full program's effects switched on now: while any is, screen quads
   // go through it.
   struct Effects {
-    bool highlightsOnly = false;
-    bool blurring = false;
     bool clipping = false;
     bool shading = false;
     bool receiving = false;
