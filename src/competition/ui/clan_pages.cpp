@@ -275,14 +275,9 @@ LeaguePage::LeaguePage(QWidget* parent) : QWidget(parent) {
   list_ = MakeCompetitionList(this, kLeagueListControl, kClanHeaders, kClanColumns);
   ShowSortState(list_, sort_);
   layout->addWidget(list_, 1);
-  auto* buttons = new QHBoxLayout;
   join_ = MakeCompetitionButton(this, "Join this clan", kClanJoinButton);
   info_ = MakeCompetitionButton(this, "View clan information", kClanInfoButton);
-  buttons->addStretch(1);
-  buttons->addWidget(join_);
-  buttons->addWidget(info_);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
+  layout->addLayout(CentredButtons({join_, info_}));
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ClickColumn(c); });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
   connect(list_, &QTreeWidget::itemActivated, this, [this] {

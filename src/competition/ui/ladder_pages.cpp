@@ -111,14 +111,9 @@ LaddersPage::LaddersPage(QWidget* parent) : QWidget(parent) {
   list_ = MakeCompetitionList(this, kLaddersListControl, kLadderHeaders, kLadderColumns);
   list_->header()->setSortIndicator(sortColumn_, Qt::AscendingOrder);
   layout->addWidget(list_, 1);
-  auto* buttons = new QHBoxLayout;
   join_ = MakeCompetitionButton(this, "Join this ladder", kLadderJoinButton);
   info_ = MakeCompetitionButton(this, "View ladder information", kLadderInfoButton);
-  buttons->addStretch(1);
-  buttons->addWidget(join_);
-  buttons->addWidget(info_);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
+  layout->addLayout(CentredButtons({join_, info_}));
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ClickColumn(c); });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
   connect(list_, &QTreeWidget::itemActivated, this, [this] {

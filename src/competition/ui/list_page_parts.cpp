@@ -1,5 +1,6 @@
 #include "competition/ui/list_page_parts.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStringList>
@@ -27,6 +28,15 @@ QPushButton* MakeCompetitionButton(QWidget* parent, const char* caption, int con
   b->setObjectName(QStringLiteral("control%1").arg(control));
   b->setEnabled(false);
   return b;
+}
+
+QHBoxLayout* CentredButtons(std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* button : buttons)
+    row->addWidget(button);
+  row->addStretch(1);
+  return row;
 }
 
 int CurrentListRow(const QTreeWidget* list) {

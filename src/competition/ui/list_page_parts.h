@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
 #include "competition/session_row.h"
 
+class QHBoxLayout;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -19,6 +21,8 @@ QTreeWidget* MakeCompetitionList(QWidget* parent, int control, const char* const
                                  int count);
 // A button named "control<id>", greyed.
 QPushButton* MakeCompetitionButton(QWidget* parent, const char* caption, int control);
+// A row holding the buttons side by side in its middle.
+QHBoxLayout* CentredButtons(std::initializer_list<QPushButton*> buttons);
 // The index of the current row, -1 when none.
 int CurrentListRow(const QTreeWidget* list);
 

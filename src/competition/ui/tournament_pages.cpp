@@ -92,10 +92,6 @@ void SendJoin(std::int32_t id, const std::string& password) {
   });
 }
 
-void SetHeaderSort(QTreeWidget* list, int column, bool ascending) {
-  list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
 }  // namespace
 
 TournamentWebRequests& TheTournamentWebRequests() {
@@ -162,16 +158,11 @@ TournamentsPage::TournamentsPage(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   list_ =
       MakeCompetitionList(this, kTournamentsListControl, kTournamentHeaders, kTournamentColumns);
-  SetHeaderSort(list_, sortColumn_, ascending_);
+  ShowSortState(list_, {sortColumn_, ascending_ ? 1 : 0});
   layout->addWidget(list_, 1);
-  auto* buttons = new QHBoxLayout;
   join_ = MakeCompetitionButton(this, "Join this tournament", kTournamentJoinButton);
   info_ = MakeCompetitionButton(this, "View tournament info", kTournamentInfoButton);
-  buttons->addStretch(1);
-  buttons->addWidget(join_);
-  buttons->addWidget(info_);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
+  layout->addLayout(CentredButtons({join_, info_}));
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ClickColumn(c); });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
   connect(list_, &QTreeWidget::itemActivated, this, [this] { OpenInfo(); });
@@ -253,7 +244,7 @@ void TournamentsPage::Rebuild() {
 void TournamentsPage::ClickColumn(int column) {
   if (column == sortColumn_) ascending_ = !ascending_;
   sortColumn_ = column;
-  SetHeaderSort(list_, column, ascending_);
+  ShowSortState(list_, {column, ascending_ ? 1 : 0});
   Rebuild();
 }
 
@@ -307,8 +298,8 @@ TournamentInfoWindow::TournamentInfoWindow(QWidget* parent) : QDialog(parent) {
                                  kTournamentPlayerColumns);
   schedule_ = MakeCompetitionList(this, kTournamentScheduleControl, kScheduleHeaders,
                                   kTournamentScheduleColumns);
-  SetHeaderSort(players_, playerColumn_, playerAscending_);
-  SetHeaderSort(schedule_, gameColumn_, gameAscending_);
+  ShowSortState(players_, {playerColumn_, playerAscending_ ? 1 : 0});
+  ShowSortState(schedule_, {gameColumn_, gameAscending_ ? 1 : 0});
   schedule_->hide();
   layout->addWidget(players_, 1);
   layout->addWidget(schedule_, 1);
@@ -474,7 +465,7 @@ void TournamentInfoWindow::ClickColumn(bool schedule, int column) {
   bool& ascending = schedule ? gameAscending_ : playerAscending_;
   if (column == sortColumn) ascending = !ascending;
   sortColumn = column;
-  SetHeaderSort(schedule ? schedule_ : players_, column, ascending);
+  ShowSortState(schedule ? schedule_ : players_, {column, ascending ? 1 : 0});
   if (schedule)
     FillSchedule();
   else
