@@ -32,21 +32,13 @@ using namespace std::chrono_literals;
 class TournamentHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("qv_tournament_host_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    ServiceStore accounts;
-    std::string error;
-    ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
-    bool taken = false;
-    for (const char* name : {"alice", "bob", "carol", "dave"})
-      ASSERT_TRUE(accounts.CreateAccount(name, std::string(name) + "Pass1", {}, taken));
+    ASSERT_NO_FATAL_FAILURE(
+        MakeHostFolder("qv_tournament_host_", {"alice", "bob", "carol", "dave"}, folder));
     WebHostOptions options;
     options.dataFolder = folder.string();
     options.testClock = true;
     host = std::make_unique<WebHost>(options);
+    std::string error;
     ASSERT_TRUE(host->Start(error)) << error;
     for (const char* name : {"alice", "bob", "carol", "dave"})
       players[name] = Player(name);

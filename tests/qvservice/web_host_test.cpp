@@ -27,6 +27,7 @@
 #include "qvservice/service_store.h"
 #include "qvservice/web_query.h"
 #include "qvservice/web_store.h"
+#include "web_player.h"
 
 namespace qv {
 namespace {
@@ -37,17 +38,7 @@ using namespace std::chrono_literals;
 class WebHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("qv_web_host_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    ServiceStore accounts;
-    std::string error;
-    ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
-    bool taken = false;
-    for (const char* name : {"alice", "bob", "carol"})
-      ASSERT_TRUE(accounts.CreateAccount(name, std::string(name) + "Pass1", {}, taken));
+    ASSERT_NO_FATAL_FAILURE(MakeHostFolder("qv_web_host_", {"alice", "bob", "carol"}, folder));
   }
   void TearDown() override {
     host.reset();

@@ -3,16 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "online/front/web_client.h"
+#include "qvservice/service_store.h"
 
 namespace qv {
+
+// A new data folder for the host, named after the prefix, this process and
+// the running test, whose accounts are the names with the tests' password
+// (the name and "Pass1").
+inline void MakeHostFolder(const std::string& prefix, std::initializer_list<const char*> names,
+                           std::filesystem::path& folder) {
+  folder = std::filesystem::temp_directory_path() /
+           (prefix + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ServiceStore accounts;
+  std::string error;
+  ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
+  bool taken = false;
+  for (const char* name : names)
+    ASSERT_TRUE(accounts.CreateAccount(name, std::string(name) + "Pass1", {}, taken));
+}
 
 // Sends one request and polls the client until its answer comes, 20 s at
 // most; "nothing" when none came.
