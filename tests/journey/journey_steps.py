@@ -181,6 +181,20 @@ def start_page_tour(j):
                  "the small start page", 10)
 
 
+def wait_settled(j, name, seconds=10):
+    """Waits until the widget stands still: a group's buttons grow out of
+    points and slide as the page is rebuilt, and a press while they move can
+    land on a neighbour."""
+    last = None
+    end = time.time() + seconds
+    while time.time() < end:
+        place = j.ask("widget " + name)
+        if place != "none" and place == last:
+            return
+        last = place
+        time.sleep(0.25)
+
+
 def enter_room(j, choice, room, seconds=90):
     scene = scene_shown(j)
     group, button = choice_buttons(j, choice)
@@ -188,6 +202,7 @@ def enter_room(j, choice, room, seconds=90):
     # grow out of points (rise into place); a group opened already stays open.
     if j.ask("widget " + button) == "none":
         j.click(group)
+    wait_settled(j, button)
     j.click(button)
     # The scene takes no press while it moves: a tile pressed as its group
     # settled is pressed again while the lobby still shows it.
