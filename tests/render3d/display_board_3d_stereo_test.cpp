@@ -204,6 +204,38 @@ TEST_F(Board3DStereoTest, GlareDrawsEachEyesHighlightsBeforeTheBlur) {
   EXPECT_LT(lastMask, off) << "both eyes inside the highlights pass";
 }
 
+// A shadow picture made while an eye's mask is set would hold only that
+// eye's channels; the pictures, volumes and what each figure receives are
+// the same for both eyes, so they are made once, before the first eye.
+TEST_F(Board3DStereoTest, ShadowsAreMadeOnceBeforeTheEyesInEveryChannel) {
+  Open();
+  SetStereoOn(1);
+  for (const int type : {1, 2, 3}) {
+    view_->Options()->shadowType = type;
+    const std::vector<std::string> calls = Frame();
+    const auto firstEye = std::find(calls.begin(), calls.end(), "mask 9");
+    ASSERT_NE(firstEye, calls.end());
+    const auto pictures = std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+      return c.starts_with("shadowtarget");
+    });
+    EXPECT_EQ(pictures, type == 2 ? 32 : 0) << type;
+    EXPECT_EQ(std::count_if(firstEye, calls.end(),
+                            [](const std::string& c) { return c.starts_with("shadowtarget"); }),
+              0)
+        << type;
+    // Each eye lays the same quads and gives its figures the same shadows.
+    const std::vector<std::string> left = Between(calls, "mask 9", "clear depth");
+    const std::vector<std::string> right = Between(calls, "mask 7", "mask 15");
+    EXPECT_EQ(left, right) << type;
+    if (type != 3) {
+      EXPECT_GT(std::count_if(left.begin(), left.end(),
+                              [](const std::string& c) { return c.starts_with("quad "); }),
+                0)
+          << type;
+    }
+  }
+}
+
 TEST_F(Board3DStereoTest, TheStatisticsOverlayIsDrawnLastWhileSwitchedOn) {
   Open();
   std::vector<std::string> calls = Frame();

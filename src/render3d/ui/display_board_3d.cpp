@@ -1679,6 +1679,9 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   const int cubeFaces = DrawFigureReflections(device);
   TheFrameStats().rendererCounters[0] += static_cast<std::uint32_t>(cubeFaces);
   TheFrameStats().rendererCounters[1] += device.counts.faces - before.faces;
+  // The frame's shadows are the same for both eyes of a stereo pair; their
+  // pictures are drawn before either eye's mask is set.
+  PrepareFrameShadows(device);
   // The stereo pair's eyes see the same background: it is drawn once, in
   // every channel, and each eye draws the board over it.
   backgroundShared_ = StereoOn() != 0 && HasBoard();
@@ -1691,6 +1694,7 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   backgroundShared_ = false;
   if (glareOn_ && HasBoard()) RenderGlare(device);
   DrawMenu3D(device, camera_);
+  frameShadows_.prepared = false;
   if (FrameStatisticsShown()) DrawFrameStatistics(device);
   device.EndFrame();
 }
@@ -1901,7 +1905,7 @@ void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
       }
     }
     r3d::ReceivedShadow received;
-    if (receivingShadows_ && ReceivedShadowOf(*f, received)) {
+    if (receivingShadows_ && FrameReceivedShadow(*f, received)) {
       device.SetReceivedShadow(&received);
       device.DrawObject(*f->object);
       // Blended figures are drawn with the batch's end.
@@ -1955,9 +1959,8 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.RenderTransparentFaces();
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
-  const std::vector<ShadowCasters> casters = ShadowCasterSets();
-  DrawPieceShadows(device, casters);
-  DrawShadowQuads(device, casters);
+  PrepareFrameShadows(device);
+  DrawShadowQuads(device);
   receivingShadows_ = shadowType_ == 1 || shadowType_ == 2;
   DrawFigures(device);
   receivingShadows_ = false;

@@ -480,7 +480,22 @@ class DisplayBoard3D : public DisplayBoard {
   // previous set's likewise.
   std::vector<ShadowCasters> ShadowCasterSets();
   void DrawPieceShadows(r3d::RenderDevice& device, const std::vector<ShadowCasters>& sets);
-  void DrawShadowQuads(r3d::RenderDevice& device, const std::vector<ShadowCasters>& sets);
+  // The shadow work a frame does once, before any eye draws (it depends on
+  // the light and the figures, not on the camera): the casters, their
+  // pictures and volumes brought up to date while every channel is
+  // written, the blob and picture quads laid on the ground. What a figure
+  // receives from the others is found once a frame too, when first drawn.
+  struct FrameShadows {
+    bool prepared = false;
+    std::vector<ShadowCasters> casters;
+    std::vector<std::pair<const r3d::Material*, std::array<r3d::QuadVertex, 4>>> quads;
+    std::map<const Figure*, std::optional<r3d::ReceivedShadow>> received;
+  };
+  void PrepareFrameShadows(r3d::RenderDevice& device);
+  void LayShadowQuads(const std::vector<ShadowCasters>& sets);
+  void DrawShadowQuads(r3d::RenderDevice& device);
+  // ReceivedShadowOf, kept for the rest of the frame.
+  bool FrameReceivedShadow(const Figure& receiver, r3d::ReceivedShadow& out);
   void StencilShadowPass(r3d::RenderDevice& device, bool mirror);
   // The shadow another figure casts on this one (blobs and pictures); false
   // for none.
@@ -643,6 +658,7 @@ class DisplayBoard3D : public DisplayBoard {
   int shadowType_ = 0;
   // The figures drawn now take the shadows falling on them.
   bool receivingShadows_ = false;
+  FrameShadows frameShadows_;
   // The intro flight's running flag as the shadows last saw it.
   bool shadowIntroRunning_ = true;
   // The set's blob shadows by piece kind (pawn .. king).

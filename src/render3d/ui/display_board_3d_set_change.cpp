@@ -321,9 +321,8 @@ void DisplayBoard3D::RenderBoardTransition(r3d::RenderDevice& device) {
   DrawTransitionSet(device, change_->current, looseSquares_);
   DrawTransitionSet(device, change_->kept, kept_->looseSquares);
   // Both sets' figures cast their shadows; volumes wait for the change's end.
-  const std::vector<ShadowCasters> casters = ShadowCasterSets();
-  DrawPieceShadows(device, casters);
-  DrawShadowQuads(device, casters);
+  PrepareFrameShadows(device);
+  DrawShadowQuads(device);
   DrawTransitionFigures(device);
   device.RenderTransparentFaces();
   DrawSceneMenu(device, camera_);

@@ -127,8 +127,29 @@ void DisplayBoard3D::DrawPieceShadows(r3d::RenderDevice& device,
   shadowIntroRunning_ = introRunning_;
 }
 
-void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device,
-                                     const std::vector<ShadowCasters>& sets) {
+void DisplayBoard3D::PrepareFrameShadows(r3d::RenderDevice& device) {
+  if (frameShadows_.prepared) return;
+  frameShadows_.prepared = true;
+  frameShadows_.casters.clear();
+  frameShadows_.quads.clear();
+  frameShadows_.received.clear();
+  if (!HasBoard()) return;
+  // The figures stand where this frame draws them.
+  if (change_ != nullptr) {
+    if (kept_ == nullptr || view_ == nullptr) return;
+    const int room = view_->RoomId();
+    if (room == 14 || room == 8) return;
+    kept_->root->UpdateMatrix();
+  } else {
+    UpdateSquareStates();
+  }
+  root_->UpdateMatrix();
+  frameShadows_.casters = ShadowCasterSets();
+  DrawPieceShadows(device, frameShadows_.casters);
+  LayShadowQuads(frameShadows_.casters);
+}
+
+void DisplayBoard3D::LayShadowQuads(const std::vector<ShadowCasters>& sets) {
   if (shadowType_ != 1 && shadowType_ != 2) return;
   // Per unit of height a point's shadow moves by q along the ground; n is
   // that way and s across it, half as long.
@@ -148,7 +169,6 @@ void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device,
     r3d::Vec3Add(out, a, b);
     return out;
   };
-  bool begun = false;
   for (const ShadowCasters& set : sets) {
     const std::vector<std::shared_ptr<r3d::Material>>& blobs = *set.blobs;
     if (shadowType_ == 1 && blobs.size() < 6) continue;
@@ -192,15 +212,29 @@ void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device,
         quad[i].u = kUv[i][0];
         quad[i].v = kUv[i][1];
       }
-      if (!begun) device.BeginShadowQuads(shadowType_ == 2);
-      begun = true;
-      device.DrawQuad(*material, quad, false);
+      frameShadows_.quads.emplace_back(material, quad);
     }
   }
-  if (begun) {
-    device.EndShadowQuads();
-    device.RenderTransparentFaces();
+}
+
+void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device) {
+  if (frameShadows_.quads.empty()) return;
+  device.BeginShadowQuads(shadowType_ == 2);
+  for (const auto& [material, quad] : frameShadows_.quads)
+    device.DrawQuad(*material, quad, false);
+  device.EndShadowQuads();
+  device.RenderTransparentFaces();
+}
+
+bool DisplayBoard3D::FrameReceivedShadow(const Figure& receiver, r3d::ReceivedShadow& out) {
+  auto [at, added] = frameShadows_.received.try_emplace(&receiver);
+  if (added) {
+    r3d::ReceivedShadow found;
+    if (ReceivedShadowOf(receiver, found)) at->second = found;
   }
+  if (!at->second) return false;
+  out = *at->second;
+  return true;
 }
 
 bool DisplayBoard3D::ReceivedShadowOf(const Figure& receiver, r3d::ReceivedShadow& out) {
