@@ -161,6 +161,7 @@ void StartProfileFrame() {
   ProfileTimer& profiler = Profiler();
   for (std::uint32_t& counter : State().stats.rendererCounters)
     counter = 0;
+  State().stats.renderShare = profiler.Seconds(2) * 6000.0f;
   State().stats.otherShare = profiler.Seconds(3) * 6000.0f;
   profiler.Reset();
 }
@@ -175,6 +176,8 @@ void StepBoardCamera(float seconds) {
 }
 
 void RenderCurrentBoard() {
+  // The drawing is the frame's render section, not its "other" time.
+  Profiler().Switch(5);
   if (MainLoopRunning() && State().hooks.renderBoard3D) State().hooks.renderBoard3D();
   Profiler().Switch(9);
 }

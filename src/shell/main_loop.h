@@ -38,6 +38,9 @@ struct FrameStats {
   std::uint32_t framesPerSecond = 0;
   std::uint32_t rendererCounters[5] = {};
   std::uint32_t boardCounters[2] = {};
+  // The last whole frame's drawing and what went on outside its action and
+  // drawing, in per cent of 1/60 s (taken when the next frame starts).
+  float renderShare = 0;
   float otherShare = 0;
 };
 FrameStats& TheFrameStats();

@@ -89,6 +89,25 @@ TEST_F(MainLoopTest, FramesAtMostSixtyTimesASecondAndEnginePrioritySleepsTheRest
   EXPECT_EQ(frames.size(), 2u);
 }
 
+// The statistics' shares of a frame: the board's step is its action, the
+// drawing its render section, and only what comes after the drawing (the
+// messages) its other time; each is taken when the next frame starts.
+TEST_F(MainLoopTest, TheDrawingIsTimedAsTheFramesRenderShare) {
+  MainLoopHooks hooks;
+  hooks.stepBoard3D = [](float) {
+    SwitchFrameProfiler(3);
+    g_nowMs += 3;
+  };
+  hooks.renderBoard3D = [] { g_nowMs += 7; };
+  SetMainLoopHooks(hooks);
+  LimitFrameRate();
+  StepAfter(20);  // the first frame: 3 ms step, 7 ms drawing
+  StepAfter(10);  // 10 ms of messages, then the second frame starts
+  const float sixtieth = 6000.0f;
+  EXPECT_NEAR(TheFrameStats().renderShare, 0.007f * sixtieth, 0.01f);
+  EXPECT_NEAR(TheFrameStats().otherShare, 0.010f * sixtieth, 0.01f);
+}
+
 TEST_F(MainLoopTest, TaskListsStepInOrderAndFinishWhatIsDone) {
   ASSERT_TRUE(CreateFrameTaskList(0));
   ASSERT_TRUE(CreateFrameTaskList(1));

@@ -119,7 +119,8 @@ void DisplayBoard3D::DrawFrameStatistics(r3d::RenderDevice& device) {
   const ProfileTimer& profiler = FrameProfiler();
   v.framesPerSecond = stats.framesPerSecond;
   v.actionShare = profiler.Seconds(1) * 6000.0f;
-  v.renderShare = profiler.Seconds(2) * 6000.0f;
+  // This frame's drawing is still under way: the last whole one's.
+  v.renderShare = stats.renderShare;
   v.otherShare = stats.otherShare;
   v.drawn = device.counts;
   for (std::size_t i = 0; i < v.effectCounters.size(); ++i)
