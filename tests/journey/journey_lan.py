@@ -13,7 +13,7 @@ Every step leaves a screenshot of both screens in the output folder.
 It fails when a program dies, stops answering, reports a fault, or a step's
 window or position does not come.
 
-The lesson leg (--leg lesson) takes them through a lesson instead: Ann
+The lesson walk (--walk lesson) takes them through a lesson instead: Ann
 teaches, Bo joins as her student; she puts a knight on the teaching board and
 updates her student's board, then asks a multiple-answers quiz that Bo
 answers.
@@ -458,8 +458,18 @@ class Walk:
             self.bo.shot("asked")
             self.bo.click("quizChoice1")
             self.bo.click("quizSendAnswer")
-            self.ann.wait_until(lambda: "Bo" in self.ann.ask("list", 5), "Bo's answer", 20)
-            time.sleep(1)
+            self.bo.wait_until(lambda: self.bo.ask("text quizStatus").startswith("You were right"),
+                               "Bo to hear that he was right", 20)
+            self.bo.shot("answered")
+            self.bo.click("quizSendAnswer")
+            # The teacher's countdown ends: the summary, with Bo's answer, goes
+            # into the lesson's chat and the dialog closes.
+            self.ann.wait_no_modal(60)
+            for c in self.copies:
+                if c.ask(f"widget {CHAT_LIST}") == "none":
+                    c.menu(IN_GAME_CHAT)
+                c.wait_until(lambda c=c: c.ask(f"text {CHAT_LIST}").endswith("-----"),
+                             "the quiz's summary in the chat", 20)
         self.step("ask a quiz and answer it", quiz)
 
     def run(self):
@@ -469,7 +479,7 @@ class Walk:
                 c.make_program_folder()
                 c.start_x()
             try:
-                self.lesson() if self.args.leg == "lesson" else self.walk()
+                self.lesson() if self.args.walk == "lesson" else self.walk()
             except JourneyFailed:
                 if self.args.pause_on_failure:
                     print(f"[lan] failed; the programs stay for {self.args.pause_on_failure} s: "
@@ -497,7 +507,7 @@ def main():
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
     parser.add_argument("--outage-seconds", type=float, default=75)
-    parser.add_argument("--leg", choices=("play", "lesson"), default="play",
+    parser.add_argument("--walk", choices=("games", "lesson"), default="games",
                         help="the games with the link pulled, or a lesson with a quiz")
     add_lab_arguments(parser, "qvjl")
     parser.add_argument("--pause-on-failure", type=float, default=0,
