@@ -111,7 +111,8 @@
 //   clan join <id>            join a clan without an offer
 //   clan say <line>           a line to the own clan's chat
 //   sessions                  print each listed session as "listed <creator>
-//                             reachable <0|1> quality <1..999>"
+//                             reachable <0|1> quality <1..999>", then "seats
+//                             <creator> playing <0|1> watchers <n>/<most>"
 //   challenge <nick>          challenge that player into the own room; the
 //                             challenged copy prints "toast <notice>"
 //   click toast               click the last notification shown
@@ -591,6 +592,12 @@ class Driver {
         Say(std::string("listed ") + session->params.creator + " reachable " +
             std::to_string(front_.IsSessionReachable(session->info.uid) ? 1 : 0) + " quality " +
             std::to_string(front_.SessionPinger().Quality(session->params.id)));
+        // What the Online Games page's Join and Watch go by: a second player
+        // in the game, and the room left for watchers.
+        Say(std::string("seats ") + session->params.creator + " playing " +
+            std::to_string(front_.FindSessionOpponent(session->params.id) != nullptr ? 1 : 0) +
+            " watchers " + std::to_string(session->params.spectatorCount) + "/" +
+            std::to_string(session->params.maxSpectators));
       }
       return 0;
     }

@@ -635,6 +635,7 @@ exit
 )");
   const std::string cy = Script("cy", R"(enter Cy
 until lobby Ann: thirty
+sessions
 join Ann watch
 ply 30
 fen
@@ -663,6 +664,9 @@ exit
     return std::string();
   };
   EXPECT_NE(firstFen(c).find(" ply 30 "), std::string::npos) << c;
+  // The lobby listed the game as one with two players and room to watch, as
+  // the Online Games page's Watch button needs it.
+  EXPECT_EQ(LastLine(c, "seats Ann"), "seats Ann playing 1 watchers 0/2") << c;
   EXPECT_NE(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
   EXPECT_NE(LastLine(c, "fen ").find("refused 0"), std::string::npos) << c;
 }
