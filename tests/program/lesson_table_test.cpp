@@ -98,7 +98,11 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
       UpdateOnlineMenus(role.over);
       menus.push_back(std::string(role.name) + ": " + MenuState());
       expected.push_back(std::string(role.name) + ": " + role.menu);
-      boards.push_back(std::string(role.name) + (TeacherBoardOpen() ? " teaches" : ""));
+      RoomInfo* lan = RoomByIndex(kRoomLan);
+      const bool hover =
+          lan != nullptr && lan->boardView != nullptr && lan->boardView->HoverHighlight();
+      boards.push_back(std::string(role.name) + (TeacherBoardOpen() ? " teaches" : "") +
+                       (hover ? " points" : ""));
       if (role.teacherBoard) {
         // The teacher's edit goes to the lesson's steps; the board's text
         // comes to the lesson when the table goes.
@@ -135,9 +139,11 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
     TheOnlineRoomCalls() = savedCalls;
   }));
   EXPECT_EQ(menus, expected);
-  EXPECT_EQ(boards,
-            (std::vector<std::string>{"teacher teaches", "student", "watcher", "player",
-                                      "player after the game", "player after a computer's game"}));
+  // The teacher's board comes with the lesson; only those who move see the
+  // square under the pointer marked.
+  EXPECT_EQ(boards, (std::vector<std::string>{"teacher teaches points", "student", "watcher",
+                                              "player points", "player after the game points",
+                                              "player after a computer's game points"}));
   EXPECT_EQ(pending, "0:67 ");
   EXPECT_EQ(saved.substr(saved.size() < 2 ? 0 : saved.size() - 2), " ]");
   EXPECT_TRUE(tutorial);

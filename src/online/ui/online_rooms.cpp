@@ -517,6 +517,11 @@ void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argumen
 
 namespace {
 
+BoardView* RoomBoard() {
+  RoomInfo* room = RoomByIndex(OnlineRoomId());
+  return room != nullptr ? room->boardView : nullptr;
+}
+
 std::uint32_t SessionFlags() {
   const auto& flags = TheOnlineRoomCalls().sessionFlags;
   return flags ? flags() : 0U;
@@ -571,6 +576,10 @@ void UpdateOnlineMenus(bool gameOver) {
   // A lesson's moves may be stepped through while it runs.
   EnableMoveNavigation(GameStatus(), gameOver || lesson);
   EnableAll({kCommandChessCoach, kCommandCoachOnline}, !lesson && !rated);
+  if (rated) HideToolWindow(kCoachSlot, kCommandCoachOnline);
+  // A watcher's board marks no square under the pointer: nothing there is his
+  // to move.
+  if (BoardView* view = RoomBoard()) view->SetHoverHighlight(!spectator);
   EnableAll({kCommandLeaveBoard, kCommandPrintBoard}, true);
   Enable(kCommandPrintMoveList, !lesson);
   EnableAll({kCommandModifyUserInfo, kCommandChangeUser}, false);
@@ -618,6 +627,7 @@ void ReturnToLobby(bool disableGameCommands) {
     Enable(kCommandShortcutsBar, true);
   }
   EnableMoveNavigation(GameStatus(), true);
+  if (BoardView* view = RoomBoard()) view->SetHoverHighlight(false);
   // The lesson's boards end with the table.
   CloseLessonBoards();
   UpdateRoomMenus();
