@@ -126,6 +126,9 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   drawOfferCountdown_ = 0;
   questionOpen_.fill(false);
   spectatorMoves_.clear();
+  BeginLessonRecords();
+  // A personality that played a side of the last game plays none of this one.
+  computerSide_ = {};
   timeOutSent_ = false;
   lastLagMs_ = 0;
   CloseDialogs(true);

@@ -837,8 +837,11 @@ void CNetMenuInterface::EnableSimulWindow() {}
 bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectator) {
   const SessionParams* params = front_.GetSessionParamsByUid(info.uid);
   if (params == nullptr) return false;
-  front_.SetSpectator(spectator);
-  if (spectator) RegisterSpectatorReceivers();
+  // A lesson's students join as its watchers: the teacher's steps come to
+  // them as a watcher's state does.
+  const bool watching = spectator || (info.flags & static_cast<std::int32_t>(kSessionLesson)) != 0;
+  front_.SetSpectator(watching);
+  if (watching) RegisterSpectatorReceivers();
   front_.SetJoinSessionId(params->id);
   // A service room is joined through the lobby, a LAN session directly.
   front_.Command(front_.IsServiceMode() ? 7 : 11);

@@ -268,10 +268,14 @@ class CNetMenuInterface final : public INetMenuInterface {
     return computerSide_[static_cast<std::size_t>(side & 1)];
   }
   LessonMessageHooks& LessonHooks() { return lessonHooks_; }
+  // A lesson can be saved: its text was handed over, or a lesson's game runs.
+  bool HasLessonBoard() const;
 
  private:
   void SetUpLessonReceivers();
   void DropLessonReceivers();
+  // A game begins: the teaching steps and the lesson text start over.
+  void BeginLessonRecords();
   bool SetStatusText(int state);
   void ApplyConnectionLost(int state);
   void SendCommand(std::int32_t command, std::uint8_t colour, std::uint16_t id,

@@ -17,6 +17,9 @@ namespace {
 
 // Main-window command that opens the quiz dialog with the last question.
 constexpr int kQuizCommand = 40234;
+// The own lobby states of a watcher and of a student.
+constexpr std::uint8_t kLobbyViewing = 3;
+constexpr std::uint8_t kLobbyLearning = 4;
 
 }  // namespace
 
@@ -26,9 +29,11 @@ void CNetMenuInterface::SetUpLessonReceivers() {
   lessonHooks_.onSpectatorState = [this](const SpectatorState& state) { OnSpectatorState(state); };
   lessonHooks_.onTeachSteps = [this](const TeachSteps& steps) {
     if (steps.restart) {
-      // A student's join is complete with the first steps.
+      // A student's join is complete with the first steps; the lobby shows
+      // the student as learning.
       joinPending_ = false;
       front_.CompleteCommand(kCommandDone, 0, 0);
+      front_.SetLobbyState(kLobbyLearning);
       front_.Command(13);
       BeginGame(0, 1);
     }
@@ -49,6 +54,9 @@ void CNetMenuInterface::SetUpLessonReceivers() {
   switchToAI_ = std::make_unique<CSwitchToAIMessage>(&lessonHooks_);
 
   // The teacher's steps leave through this controller's session.
+  TheTeachLesson().openQuiz = [this] {
+    if (services_.postCommand) services_.postCommand(kQuizCommand);
+  };
   TheTeachLesson().sendChunk = [](std::uint16_t target, std::span<const TeachStepWire> steps,
                                   int first) {
     CTeachMoveMessage message;
@@ -69,6 +77,15 @@ void CNetMenuInterface::DropLessonReceivers() {
   for (const auto& [type, receiver] : own)
     if (session.SessionReceiver(type) == receiver) front_.RegisterReceiver(type, nullptr);
   TheTeachLesson().sendChunk = nullptr;
+  TheTeachLesson().openQuiz = nullptr;
+}
+
+void CNetMenuInterface::BeginLessonRecords() {
+  ResetTeachLesson(IsSessionHost() && !IsSpectating());
+}
+
+bool CNetMenuInterface::HasLessonBoard() const {
+  return !TheTeachLesson().lessonText.empty() || (InGameState() == 2 && IsLessonSession());
 }
 
 void CNetMenuInterface::RegisterSpectatorReceivers() {
@@ -113,6 +130,7 @@ void CNetMenuInterface::OnSpectatorState(const SpectatorState& state) {
   if (!state.moves.empty() && replay.result == 0)
     RestoreSpectatorClock(*game, state.elapsed, state.pauseAge, Now());
   if (replay.result != 0) OnlineGameOver(replay.result, true, game);
+  front_.SetLobbyState(kLobbyViewing);
 }
 
 void CNetMenuInterface::OnSwitchToAI(const SwitchToAI& side) {

@@ -31,6 +31,16 @@ TeachLessonSession& TheTeachLesson() {
   return session;
 }
 
+void ResetTeachLesson(bool hosting) {
+  TeachLessonSession& session = TheTeachLesson();
+  session.hosting = hosting;
+  session.autoSend = false;
+  session.pending.clear();
+  session.sent.clear();
+  session.quizRequests = 0;
+  session.lessonText.clear();
+}
+
 int TeachBoardStepCallback(int code, const std::uint8_t* args, std::string*) {
   TeachLessonSession& session = TheTeachLesson();
   if (!session.hosting) return 0;
@@ -40,6 +50,7 @@ int TeachBoardStepCallback(int code, const std::uint8_t* args, std::string*) {
       break;
     case -2:
       ++session.quizRequests;
+      if (session.openQuiz) session.openQuiz();
       return 0;
     case -1:
       SendPending(session);
@@ -108,9 +119,9 @@ int SaveLessonScript(const std::string& path) {
   const std::size_t written =
       std::fwrite(session.lessonText.data(), 1, session.lessonText.size(), file);
   const bool closed = std::fclose(file) == 0;
-  const bool whole = written == session.lessonText.size() && closed;
+  if (written != session.lessonText.size() || !closed) return 305;
   session.lessonText.clear();
-  return whole ? 0 : 305;
+  return 0;
 }
 
 }  // namespace qv

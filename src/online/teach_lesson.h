@@ -27,6 +27,8 @@ struct TeachLessonSession {
   std::vector<TeachStep> pending;  // steps not sent yet
   std::vector<TeachStep> sent;     // what the students were sent
   int quizRequests = 0;
+  // The teacher asked for the multiple-answer quiz; none: only counted.
+  std::function<void()> openQuiz;
   std::string lessonText;  // the owner's text slot; empty: no lesson text held
   // Takes the text from the teaching board into lessonText; empty: no board.
   std::function<bool()> takeTeachScript;
@@ -40,6 +42,11 @@ struct TeachLessonSession {
   std::function<void()> beginBoard;
 };
 TeachLessonSession& TheTeachLesson();
+
+// A new game of the session: the steps, the sent count, automatic sending
+// and the lesson text start over; only the session host (hosting) forwards
+// steps. The hooks stay.
+void ResetTeachLesson(bool hosting);
 
 // The teaching board's owner callback (its text slot is the session's):
 // -3 switches automatic sending, -2 asks for the multiple-answer quiz, -1
@@ -64,8 +71,9 @@ int ForEachTeachChunk(std::uint16_t target, std::span<const TeachStepWire> steps
 void ApplyTeachSteps(const TeachSteps& steps);
 
 // Writes the lesson text (taken from the teaching board when none is held)
-// to the file, created anew, and lets the text go: 0, 303 when the file
-// cannot be created, 305 when there is no lesson or the write fell short.
+// to the file, created anew, and lets the text go once it is written: 0, 303
+// when the file cannot be created, 305 when there is no lesson or the write
+// fell short (the text is kept then, so that it can be saved elsewhere).
 int SaveLessonScript(const std::string& path);
 
 }  // namespace qv

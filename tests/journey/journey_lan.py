@@ -13,6 +13,11 @@ Every step leaves a screenshot of both screens in the output folder.
 It fails when a program dies, stops answering, reports a fault, or a step's
 window or position does not come.
 
+The lesson walk (--walk lesson) takes them through a lesson instead: Ann
+teaches, Bo joins as her student; she puts a knight on the teaching board and
+updates her student's board, then asks a multiple-answers quiz that Bo
+answers.
+
 Run by hand (about five minutes, most of it the link's outage, which must
 outlast what a session bears), on a release program folder built with the
 journey hook:
@@ -55,6 +60,13 @@ OPEN_GAMES = "control4015"
 # Game mode list rows.
 EXPERT = 0
 TRAINING = 1
+TEACHING = 2
+# The teacher's board (dialog 224): the white knight tool, "Update Students'
+# Board" and "Multiple Answers Quiz".
+TEACH_BOARD = "224"
+WHITE_KNIGHT = "30405"
+UPDATE_STUDENTS = "2226"
+QUIZ = "2227"
 
 
 def run(command, check=True):
@@ -407,6 +419,59 @@ class Walk:
             self.play(["g8f6"])
         self.step("pull the link mid-game and resume", unplug_and_resume)
 
+    def lesson(self):
+        self.step("start both", lambda: [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
+
+        def open_lesson():
+            self.create_game(self.ann, TEACHING)
+            # The teacher's board comes with the lesson's table.
+            self.ann.wait_widget(TEACH_BOARD, 40)
+            self.join_first_game(self.bo)
+            self.bo.wait_until(lambda: self.bo.state().get("plies") == "0", "the lesson's board",
+                               40)
+            time.sleep(2)
+        self.step("teach a lesson and join it as a student", open_lesson)
+
+        def knight():
+            self.ann.click(WHITE_KNIGHT)
+            time.sleep(0.5)
+            self.ann.click_at(*self.ann.square("d4"))
+            time.sleep(0.5)
+            self.ann.click(UPDATE_STUDENTS)
+            time.sleep(3)
+        self.step("put a knight on d4 and update the student's board", knight)
+
+        def quiz():
+            self.ann.click(QUIZ)
+            self.ann.wait_widget("quizQuestion", 20)
+            self.ann.click("quizQuestion")
+            self.ann.type("Which piece jumps?")
+            for i, answer in enumerate(["Bishop", "Knight", "Rook"]):
+                self.ann.click(f"quizAnswer{i}")
+                self.ann.type(answer)
+            self.ann.click("quizChoice1")
+            self.ann.shot("question")
+            self.ann.click("quizSend")
+            self.bo.wait_widget("quizSendAnswer", 30)
+            self.bo.shot("asked")
+            self.bo.click("quizChoice1")
+            self.bo.click("quizSendAnswer")
+            self.bo.wait_until(lambda: self.bo.ask("text quizStatus").startswith("You were right"),
+                               "Bo to hear that he was right", 20)
+            self.bo.shot("answered")
+            self.bo.click("quizSendAnswer")
+            # The teacher's countdown ends: the summary, with Bo's answer, goes
+            # into the lesson's chat and the dialog closes.
+            self.ann.wait_no_modal(60)
+            for c in self.copies:
+                if c.ask(f"widget {CHAT_LIST}") == "none":
+                    c.menu(IN_GAME_CHAT)
+                c.wait_until(lambda c=c: c.ask(f"text {CHAT_LIST}").endswith("-----"),
+                             "the quiz's summary in the chat", 20)
+        self.step("ask a quiz and answer it", quiz)
+
     def run(self):
         try:
             self.lab.build()
@@ -414,7 +479,7 @@ class Walk:
                 c.make_program_folder()
                 c.start_x()
             try:
-                self.walk()
+                self.lesson() if self.args.walk == "lesson" else self.walk()
             except JourneyFailed:
                 if self.args.pause_on_failure:
                     print(f"[lan] failed; the programs stay for {self.args.pause_on_failure} s: "
@@ -442,6 +507,8 @@ def main():
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
     parser.add_argument("--outage-seconds", type=float, default=75)
+    parser.add_argument("--walk", choices=("games", "lesson"), default="games",
+                        help="the games with the link pulled, or a lesson with a quiz")
     add_lab_arguments(parser, "qvjl")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")

@@ -9,6 +9,7 @@
 #include "game/game_record.h"
 #include "lan_pair.h"
 #include "online/lesson_messages.h"
+#include "online/teach_lesson.h"
 
 namespace qv {
 namespace {
@@ -44,6 +45,34 @@ TEST_F(LessonPair, OnlyTheHostHandsASideToTheComputer) {
   EXPECT_EQ(b_->Game()->black.rating, 1900);
   EXPECT_EQ(b_->controller.ComputerSideName(1), "Corvid");
   EXPECT_EQ(PlayerName(b_->Game(), 1), white);
+}
+
+// A member who joins to watch shows "Viewing" in the lobby once the game's
+// state is in; a student shows "Learning" once the teacher's first steps
+// are, and the steps reach the student's board in order after it began anew.
+TEST_F(LessonPair, WatchersAndStudentsShowTheirLobbyStateAndStudentsGetTheSteps) {
+  StartGame();
+  const auto state = [&] { return b_->front.Connection()->ownRecord.state; };
+  SpectatorState watched;
+  watched.withState = true;
+  b_->controller.OnSpectatorState(watched);
+  EXPECT_EQ(state(), 3);
+
+  std::vector<std::string> board;
+  TheTeachLesson().beginBoard = [&] { board.push_back("begin"); };
+  TheTeachLesson().applyStep = [&](const TeachStepWire& step) {
+    board.push_back(std::to_string(step.action) + ":" + std::to_string(step.data[0]));
+  };
+  TeachSteps steps;
+  steps.restart = true;
+  steps.steps = {{8, {0x34, 2, 0, 0}}, {6, {0x43, 0x34, 9, 0}}};
+  b_->controller.LessonHooks().onTeachSteps(steps);
+  EXPECT_EQ(state(), 4);
+  steps.restart = false;
+  steps.steps = {{15, {}}};
+  b_->controller.LessonHooks().onTeachSteps(steps);
+  EXPECT_EQ(board, (std::vector<std::string>{"begin", "8:52", "6:67", "15:0"}));
+  TheTeachLesson() = TeachLessonSession{};
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 //   enter <nick>              the LAN lobby, as the room's set-up enters it
 //   create <flags> <minutes> <bonus> [spectators]
 //                             host a session, the host playing White
-//   join <creator> [watch]    join the listed session of that creator
+//   join <creator> [watch|lesson]
+//                             join the listed session of that creator (a
+//                             lesson as the rooms join it: as its student)
 //   move <from><to>           a move on the board, as the user drops it
 //   takeback | draw | resign | rematch
 //                             the room's commands of a live game
@@ -109,7 +111,8 @@
 //   clan join <id>            join a clan without an offer
 //   clan say <line>           a line to the own clan's chat
 //   sessions                  print each listed session as "listed <creator>
-//                             reachable <0|1> quality <1..999>"
+//                             reachable <0|1> quality <1..999>", then "seats
+//                             <creator> playing <0|1> watchers <n>/<most>"
 //   challenge <nick>          challenge that player into the own room; the
 //                             challenged copy prints "toast <notice>"
 //   click toast               click the last notification shown
@@ -119,6 +122,19 @@
 //   forge clan <nick> <id>    a clan invitation to that player
 //   listclan <id> <manager>   a listed clan and its manager
 //   clans                     print "clan invitations <queued>"
+// Lessons (a lesson is "create 8193 0 0 <students>"; the host teaches):
+//   teach <code> [a b c d]    the teaching board's step (code -1 sends the
+//                             steps not sent yet, -3 switches automatic
+//                             sending); teach many <n>: n square marks
+//   lesson                    print "lesson <steps> <digest> boards <n>": the
+//                             steps sent (teacher) or applied (student) and
+//                             how often a student's board began anew
+//   quiz <correct> <seconds> <question>|<answer>|<answer>[|...]
+//                             the teacher's question to every student; a
+//                             student prints "quiz <question>: <answers>"
+//                             and the teacher each answer as "quiz answer
+//                             <name> <letter> right|wrong"
+//   answer quiz <index>       a student's answer to the teacher
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -143,8 +159,11 @@
 
 #include "competition/clan_rows.h"
 #include "competition/competition_lists.h"
+#include "drills/quiz_record.h"
 #include "online/front/web_client.h"
+#include "online/lesson_messages.h"
 #include "online/lobby_messages.h"
+#include "online/teach_lesson.h"
 
 #include "chess/fen.h"
 #include "community/chat_send_rules.h"
@@ -260,6 +279,7 @@ class Driver {
     game.OnlineGameOver = [this](int code, int flag, GameRecord* g) {
       controller_.OnlineGameOver(code, flag != 0, g);
     };
+    StartLessonHooks();
   }
   ~Driver() {
     front_.Command(15);
@@ -267,6 +287,8 @@ class Driver {
     front_.Command(21);
     if (GameRecord* game = GameOfRoom(kLanRoomId)) controller_.DestroyRoomGame(game);
     Services() = GameServices();
+    TheTeachLesson().beginBoard = nullptr;
+    TheTeachLesson().applyStep = nullptr;
   }
 
   // One step on the room timer's schedule: the front, then the controller.
@@ -570,6 +592,12 @@ class Driver {
         Say(std::string("listed ") + session->params.creator + " reachable " +
             std::to_string(front_.IsSessionReachable(session->info.uid) ? 1 : 0) + " quality " +
             std::to_string(front_.SessionPinger().Quality(session->params.id)));
+        // What the Online Games page's Join and Watch go by: a second player
+        // in the game, and the room left for watchers.
+        Say(std::string("seats ") + session->params.creator + " playing " +
+            std::to_string(front_.FindSessionOpponent(session->params.id) != nullptr ? 1 : 0) +
+            " watchers " + std::to_string(session->params.spectatorCount) + "/" +
+            std::to_string(session->params.maxSpectators));
       }
       return 0;
     }
@@ -626,6 +654,12 @@ class Driver {
       for (int i = 0; i < sessions.Count(); ++i) {
         const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
         if (strcasecmp(session->params.creator, creator.c_str()) != 0) continue;
+        if (how == "lesson") {
+          if (!controller_.SelectSessionRow(session->info, false)) return 1;
+          if (Settle() != kCommandDone) return 1;
+          Say("joined");
+          return 0;
+        }
         front_.SetSpectator(how == "watch");
         if (how == "watch") controller_.RegisterSpectatorReceivers();
         front_.SetJoinSessionId(session->params.id);
@@ -667,6 +701,9 @@ class Driver {
       controller_.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
       return 0;
     }
+    if (command == "teach" || command == "lesson" || command == "quiz" ||
+        (command == "answer" && rest.rfind("quiz ", 0) == 0))
+      return RunLesson(command, rest);
     if (command == "answer") {
       std::istringstream args(rest);
       std::string which, value;
@@ -817,6 +854,8 @@ class Driver {
       } else if (event == 1004 || event == 1006) {
         if (const SessionParams* p = front_.GetSessionParams(static_cast<std::int32_t>(data)))
           Say(std::string("session ") + p->creator + " " + std::to_string(p->playerCount));
+      } else if (event == 1008) {
+        Say("watcher joined");
       } else if (event == 1021) {
         if (const CPlayer* p = front_.FindSessionPlayer(static_cast<std::uint16_t>(data)))
           Say(std::string("member ") + p->name);
@@ -829,6 +868,15 @@ class Driver {
     s.updateMenus = [this](bool atTable) {
       // BeginGame and a shown result both go to the table.
       Say(atTable ? "table" : "lobby");
+    };
+    // The quiz command of the room: a student's copy shows the question.
+    s.postCommand = [this](int command) {
+      QuizRecord quiz;
+      if (command != 40234 || !ReadQuizRecord(controller_.LastQuiz(), quiz)) return;
+      std::string line = "quiz " + quiz.question + ":";
+      for (const std::string& answer : quiz.answers)
+        if (!answer.empty()) line += " " + answer;
+      Say(line);
     };
     s.userName = [this] { return nick_; };
     s.userFolder = [this] { return folder_; };
@@ -1052,6 +1100,115 @@ class Driver {
     }
     return 2;
   }
+
+  // --- lessons ---
+
+  // The steps and their digest (FNV-1a over the five bytes of each).
+  static std::string StepsText(const std::vector<TeachStepWire>& steps) {
+    std::uint32_t digest = 2166136261U;
+    for (const TeachStepWire& step : steps)
+      for (const std::uint8_t byte : {static_cast<std::uint8_t>(step.action), step.data[0],
+                                      step.data[1], step.data[2], step.data[3]})
+        digest = (digest ^ byte) * 16777619U;
+    return std::to_string(steps.size()) + " " + std::to_string(digest);
+  }
+
+  // A student's board, as the teaching board window would keep it: the
+  // steps applied since it began.
+  void StartLessonHooks() {
+    TeachLessonSession& lesson = TheTeachLesson();
+    lesson.beginBoard = [this] {
+      applied_.clear();
+      ++boardsBegun_;
+    };
+    lesson.applyStep = [this](const TeachStepWire& step) { applied_.push_back(step); };
+    controller_.SetQuizAnswerSink([this](std::uint16_t id, std::int32_t answer) {
+      const auto index = static_cast<std::size_t>(std::clamp(answer, 0, 3));
+      if (!answers_.Store(static_cast<std::int16_t>(id), answer)) {
+        Say("quiz answer refused " + std::to_string(answer));
+        return;
+      }
+      const CPlayer* player = front_.FindSessionPlayer(id);
+      Say(std::string("quiz answer ") + (player != nullptr ? player->name : "?") + " " +
+          QuizLetter(answer) + (answer == asked_.correct ? " right" : " wrong") + " " +
+          asked_.answers[index]);
+    });
+  }
+
+  int RunLesson(const std::string& command, const std::string& rest) {
+    std::istringstream args(rest);
+    if (command == "teach") {
+      std::string first;
+      args >> first;
+      if (first == "many") {
+        int n = 0;
+        args >> n;
+        // Square marks of the two kinds over the 64 squares (0x88 numbers).
+        for (int i = 0; i < n; ++i) {
+          const std::uint8_t mark[4] = {static_cast<std::uint8_t>((i % 64 / 8) * 16 + i % 8),
+                                        static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 4), 0, 0};
+          TeachBoardStepCallback(8, mark, nullptr);
+        }
+        return 0;
+      }
+      std::uint8_t bytes[4] = {};
+      for (std::uint8_t& byte : bytes) {
+        int value = 0;
+        if (args >> value) byte = static_cast<std::uint8_t>(value);
+      }
+      TeachBoardStepCallback(std::atoi(first.c_str()), bytes, nullptr);
+      return 0;
+    }
+    if (command == "lesson") {
+      if (controller_.IsSessionHost()) {
+        std::vector<TeachStepWire> sent;
+        for (const TeachStep& step : TheTeachLesson().sent)
+          sent.push_back({static_cast<std::int8_t>(step[0]), {step[1], step[2], step[3], step[4]}});
+        Say("lesson " + StepsText(sent) + " boards " + std::to_string(boardsBegun_));
+      } else {
+        Say("lesson " + StepsText(applied_) + " boards " + std::to_string(boardsBegun_));
+      }
+      return 0;
+    }
+    if (command == "quiz") {
+      int correct = 0, seconds = 0;
+      args >> correct >> seconds >> std::ws;
+      std::string text;
+      std::getline(args, text);
+      QuizRecord quiz;
+      std::istringstream parts(text);
+      std::getline(parts, quiz.question, '|');
+      for (std::string& answer : quiz.answers)
+        std::getline(parts, answer, '|');
+      quiz.correct = correct;
+      quiz.seconds = seconds;
+      asked_ = quiz;
+      std::vector<QuizPlayer> players;
+      CActiveSession& session = front_.ActiveSession();
+      for (CPlayerList* list : {&session.players, &session.spectators})
+        for (int i = 0; CPlayer* p = list->At(i); ++i)
+          if (p->id != session.MasterId())
+            players.push_back({static_cast<std::int16_t>(p->id), p->name});
+      answers_.Reset(players, quiz.correct);
+      CQuizMessage message;
+      message.SetRecord(WriteQuizRecord(quiz));
+      message.Init(kNoPlayer);
+      return message.Send(false) ? 0 : 1;
+    }
+    // answer quiz <index>: to the session's host.
+    std::string word;
+    int index = 0;
+    args >> word >> index;
+    CQuizAnswerMessage message;
+    message.SetAnswer(index);
+    message.Init(front_.ActiveSession().MasterId());
+    return message.Send(false) ? 0 : 1;
+  }
+
+  std::vector<TeachStepWire> applied_;  // a student's steps since the board began
+  int boardsBegun_ = 0;
+  QuizRecord asked_;
+  QuizAnswerTable answers_;
 
   // --- clans ---
 

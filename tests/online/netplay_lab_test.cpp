@@ -529,5 +529,147 @@ exit
   EXPECT_NE(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
 }
 
+// A lesson between Ann, the teacher, and two students: Bo comes before the
+// first step, Cy after 253 steps went out (he is sent them again from the
+// first, in chunks of at most 200, the board begun anew once). Ann then
+// switches to automatic sending and turns the board, which reaches both at
+// once, and asks a quiz: each student's answer reaches her, marked.
+TEST_F(NetPlayLab, ALessonsStepsReachEveryStudentAndTheQuizAnswersReachTheTeacher) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  // A white knight on d4, a red arrow d4-e5, a mark on e5, then 250 marks.
+  const std::string ann = Script("ann", R"(enter Ann
+create 8193 0 0 4
+until watcher joined
+teach 0 67 20
+teach 6 67 52 9
+teach 8 52 2
+teach -1
+teach many 250
+teach -1
+wait 1000
+say come in
+next watcher joined
+wait 2000
+teach -3
+teach 15
+quiz 1 20 Which piece jumps?|Bishop|Knight|Rook
+until quiz answer Bo
+until quiz answer Cy
+lesson
+wait 3000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann lesson
+until quiz Which
+lesson
+answer quiz 1
+wait 5000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until session Ann
+until lobby Ann: come in
+join Ann lesson
+until quiz Which
+lesson
+answer quiz 0
+wait 5000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[static_cast<std::size_t>(i)], 0)
+        << result.outputs[static_cast<std::size_t>(i)];
+  const std::string& a = result.outputs[0];
+  const std::string taught = LastLine(a, "lesson ");
+  EXPECT_EQ(taught.rfind("lesson 254 ", 0), 0u) << a;
+  // Every student applied the teacher's steps in her order, on one board.
+  const std::string steps = taught.substr(0, taught.find(" boards"));
+  for (const std::string* out : {&result.outputs[1], &result.outputs[2]}) {
+    EXPECT_EQ(LastLine(*out, "lesson "), steps + " boards 1") << *out;
+    EXPECT_TRUE(Has(*out, "quiz Which piece jumps?: Bishop Knight Rook")) << *out;
+  }
+  EXPECT_TRUE(Has(a, "quiz answer Bo B right Knight")) << a;
+  EXPECT_TRUE(Has(a, "quiz answer Cy A wrong Bishop")) << a;
+}
+
+// Ann and Bo play thirty plies before Cy comes to watch: the host sends him
+// the thirty moves, he replays them to the players' position with its clock,
+// and the moves that follow reach his board too.
+TEST_F(NetPlayLab, AWatcherWhoComesAfterThirtyPliesHasThePlayersPosition) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+create 4 5 3 2
+game 1
+shuffle 15
+ply 30
+say thirty
+until watcher joined
+wait 2000
+move e2e4
+ply 32
+fen
+wait 3000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+shuffle 15
+ply 31
+move e7e5
+ply 32
+fen
+wait 3000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until lobby Ann: thirty
+sessions
+join Ann watch
+ply 30
+fen
+ply 32
+fen
+wait 2000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[static_cast<std::size_t>(i)], 0)
+        << result.outputs[static_cast<std::size_t>(i)];
+  const std::string& a = result.outputs[0];
+  const std::string& c = result.outputs[2];
+  EXPECT_NE(Board(a).find("ply 32 result 0"), std::string::npos) << a;
+  EXPECT_EQ(Board(a), Board(result.outputs[1])) << a << result.outputs[1];
+  EXPECT_EQ(Board(c), Board(a)) << c << a;
+  // The first position Cy printed was the thirtieth ply's, the players' then.
+  const auto firstFen = [](const std::string& out) {
+    for (const std::string& line : Lines(out))
+      if (line.rfind("fen ", 0) == 0) return line.substr(0, line.find(" refused"));
+    return std::string();
+  };
+  EXPECT_NE(firstFen(c).find(" ply 30 "), std::string::npos) << c;
+  // The lobby listed the game as one with two players and room to watch, as
+  // the Online Games page's Watch button needs it.
+  EXPECT_EQ(LastLine(c, "seats Ann"), "seats Ann playing 1 watchers 0/2") << c;
+  EXPECT_NE(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
+  EXPECT_NE(LastLine(c, "fen ").find("refused 0"), std::string::npos) << c;
+}
+
 }  // namespace
 }  // namespace qv

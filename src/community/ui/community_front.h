@@ -37,6 +37,14 @@ enum class CommunitySound { kChatTell, kFriendArrived };
 
 using PlayerNames = std::vector<std::pair<std::string, std::string>>;  // name, address
 
+// The listed game a player hosts or plays, as the Player List offers it.
+struct PlayerListedGame {
+  bool found = false;
+  bool lesson = false;
+  bool canWatch = false;  // running, room for a watcher, not the own game
+  bool canJoin = false;   // a lesson with room for a student, or an open game
+};
+
 struct CommunityFront {
   std::function<int()> connectionState;  // empty: 1 (closed)
   std::function<int()> inGameState;      // empty: 0 (no session)
@@ -60,6 +68,11 @@ struct CommunityFront {
   // player now, and sending it. Empty: no challenges.
   std::function<bool(std::uint16_t id)> canChallenge;
   std::function<void(std::uint16_t id)> challengePlayer;
+  // The game of the Online Games page the named player hosts or plays, and
+  // joining it, as a watcher or a player (a lesson: as a student). Empty: the
+  // Player List offers neither.
+  std::function<PlayerListedGame(const std::string& name)> gameOfPlayer;
+  std::function<void(const std::string& name, bool watch)> joinGameOfPlayer;
   // The members who watch the running session (name and second name).
   std::function<PlayerNames()> sessionSpectators;
   // The friend and ignore lists (empty: nobody is on them).

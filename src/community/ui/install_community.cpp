@@ -21,6 +21,7 @@
 #include "community/ui/private_chat_windows.h"
 #include "community/ui/stats_windows.h"
 #include "competition/ui/clan_pages.h"
+#include "competition/ui/games_page.h"
 #include "gui/sound/sound_layer.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
@@ -43,6 +44,38 @@
 
 namespace qv {
 namespace {
+
+// The Online Games page, a page of the Competition List window.
+GamesPage* OnlineGamesPage() {
+  QWidget* list = WindowBySlot(kCompetitionListSlot);
+  return list != nullptr ? static_cast<GamesPage*>(list->findChild<QWidget*>("gamesPage"))
+                         : nullptr;
+}
+
+// The Online Games page's row of the game the player hosts or plays; -1 none.
+int RowOfPlayer(const GamesPage* page, const std::string& name) {
+  if (page == nullptr) return -1;
+  for (int i = 0; i < page->RowCount(); ++i) {
+    const SessionRow& row = page->RowAt(i).row;
+    if (CompareNoCase(row.hostName, name) == 0 || CompareNoCase(row.opponentName, name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+PlayerListedGame PlayerGameOnGamesPage(const std::string& name) {
+  PlayerListedGame game;
+  const GamesPage* page = OnlineGamesPage();
+  const int row = RowOfPlayer(page, name);
+  if (row < 0) return game;
+  const ListedSession& listed = page->RowAt(row);
+  const JoinContext context = page->ContextOf(listed);
+  game.found = true;
+  game.lesson = (listed.row.flags & kSessionLesson) != 0;
+  game.canWatch = CanWatchSession(listed, context);
+  game.canJoin = CanJoinSession(listed, context);
+  return game;
+}
 
 // Network events of the lobby's players and of the session's members.
 constexpr int kEventPlayerArrived = 1001;
@@ -252,6 +285,12 @@ void FillFront() {
   };
   front.challengePlayer = [](std::uint16_t id) {
     if (CNetworkInterface* network = TheNetworkFront()) network->ChallengePlayer(id);
+  };
+  front.gameOfPlayer = PlayerGameOnGamesPage;
+  front.joinGameOfPlayer = [](const std::string& name, bool watch) {
+    GamesPage* page = OnlineGamesPage();
+    const int row = RowOfPlayer(page, name);
+    if (row >= 0) page->StartJoin(page->RowAt(row).row, watch);
   };
   front.isIgnored = [](const std::string& name, const std::string& address) {
     return ListContains(false, name, address);

@@ -312,6 +312,21 @@ QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {
                    static_cast<bool>(front.sendPrivateChat));
   connect(chat, &QAction::triggered, this,
           [player] { OpenPrivateChat(player.id, player.key.name, player.address, false); });
+  // The player's listed game: watched (a lesson is not), or joined.
+  const PlayerListedGame game = front.gameOfPlayer ? front.gameOfPlayer(name) : PlayerListedGame{};
+  if (game.found && front.joinGameOfPlayer) {
+    if (!game.lesson) {
+      QAction* watch = menu->addAction("Watch the game");
+      watch->setEnabled(game.canWatch);
+      connect(watch, &QAction::triggered, this,
+              [name] { TheCommunityFront().joinGameOfPlayer(name, true); });
+    }
+    QAction* join =
+        menu->addAction(game.lesson ? WithName("Join %1's lesson!", name) : "Accept challenge");
+    join->setEnabled(game.canJoin);
+    connect(join, &QAction::triggered, this,
+            [name] { TheCommunityFront().joinGameOfPlayer(name, false); });
+  }
   if (front.serviceMode && front.serviceMode() && front.inviteToClan) {
     // Not for a player who is busy starting or playing a game.
     QAction* invite = menu->addAction(WithName("Invite %1 to join your clan", name));

@@ -473,7 +473,9 @@ MessageVerdict DecodeQuizAnswer(const std::uint8_t* p, int n, const MessageSende
                                 std::int32_t& answer) {
   if (p == nullptr || !LengthWithin(n, Rule(17, MessageChannel::kSession)))
     return MessageVerdict::kBadLength;
-  if (!IsPlayer(c) || c.senderIsHost || !c.localIsHost) return MessageVerdict::kBadSender;
+  // The students of a lesson are the session's watchers: any member but
+  // the host answers, and only the host hears it.
+  if (!c.senderKnown || c.senderIsHost || !c.localIsHost) return MessageVerdict::kBadSender;
   const std::int32_t value = I32(p);
   if (value < 0 || value > 3) return MessageVerdict::kBadContent;
   answer = value;

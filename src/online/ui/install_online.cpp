@@ -1,6 +1,7 @@
 #include "online/ui/install_online.h"
 
 #include "online/ui/lan_play.h"
+#include "online/ui/lesson_board.h"
 #include "online/ui/online_account_dialogs.h"
 #include "online/ui/online_login.h"
 #include "online/ui/online_rooms.h"
@@ -14,6 +15,7 @@ void InstallOnline() {
   InstallWebClient();
   InstallOnlineService();
   InstallOnlineAccountDialogs();
+  InstallLessonBoards();
 }
 
 }  // namespace qv

@@ -271,6 +271,16 @@ void FillRoomCalls() {
     if (Controller() != nullptr) Controller()->ResetStatus();
   };
   calls.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
+  calls.sessionFlags = [] {
+    return Front() != nullptr && Front()->GetInGameState() != 0
+               ? static_cast<std::uint32_t>(Front()->GetActiveSessionInfo().flags)
+               : 0U;
+  };
+  calls.isSessionHost = [] { return Controller() != nullptr && Controller()->IsSessionHost(); };
+  calls.computerPlayedSide = [] {
+    return Controller() != nullptr && (!Controller()->ComputerSideName(0).empty() ||
+                                       !Controller()->ComputerSideName(1).empty());
+  };
   calls.canLocalPlayerMove = [] {
     return Controller() != nullptr && Controller()->CanLocalPlayerMove(CurrentGame());
   };

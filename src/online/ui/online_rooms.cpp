@@ -1,5 +1,6 @@
 #include "online/ui/online_rooms.h"
 
+#include "online/ui/lesson_board.h"
 #include "online/ui/online_bindings.h"
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "board/panels/game_status_window.h"
 #include "chess/variants.h"
 #include "competition/ui/cc_install.h"
+#include "competition/ui/cc_pages.h"
 #include "competition/ui/clan_pages.h"
+#include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/ladder_install.h"
@@ -22,6 +25,7 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "online/time_control.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
@@ -511,31 +515,96 @@ void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argumen
 
 // --- menu and window states ---
 
+namespace {
+
+BoardView* RoomBoard() {
+  RoomInfo* room = RoomByIndex(OnlineRoomId());
+  return room != nullptr ? room->boardView : nullptr;
+}
+
+std::uint32_t SessionFlags() {
+  const auto& flags = TheOnlineRoomCalls().sessionFlags;
+  return flags ? flags() : 0U;
+}
+
+// Hides a tool window of the table and unchecks its command.
+void HideToolWindow(int slot, int command) {
+  ShowWindowSlot(slot, kShowHide);
+  Uncheck(command);
+}
+
+// The table's windows: the room's table layout without the lobby's game
+// windows; a lesson's teaching board takes the place of the game status,
+// captured pieces and coach windows and of the shortcut bar.
+void ApplyTableWindows(std::uint32_t flags) {
+  const bool lesson = (flags & kSessionLesson) != 0;
+  ApplyRoomLayout(OnlineServiceMode() ? kOnlineTableLayout : kLanTableLayout);
+  for (int slot : {kGetGameSlot, kCreateGameSlot, kCreateCCGameSlot})
+    ShowWindowSlot(slot, kShowHide);
+  if ((flags & kSessionSimul) == 0) ShowWindowSlot(kSimulGamesSlot, kShowHide);
+  if (lesson) {
+    HideToolWindow(kGameStatusSlot, kCommandGameStatus);
+    HideToolWindow(kCapturedPiecesSlot, kCommandCapturedPieces);
+    HideToolWindow(kCoachSlot, kCommandCoachOnline);
+    ShowWindowSlot(kShortcutsSlot, kShowHideWhileModal);
+  } else {
+    ShowWindowSlot(kShortcutsSlot, kShowAgain);
+  }
+}
+
+// A layout applied while a game runs at the table keeps the table's windows.
+bool ShowOnlineWindows(int room) {
+  if (State().lobbyMode || room != OnlineRoomId() || !Call(TheOnlineRoomCalls().gameRunning))
+    return false;
+  ApplyTableWindows(SessionFlags());
+  UpdateRoomMenus();
+  return true;
+}
+
+}  // namespace
+
 void UpdateOnlineMenus(bool gameOver) {
   State().lobbyMode = false;
-  const bool spectator = Call(TheOnlineRoomCalls().isSpectating);
-  ApplyRoomLayout(OnlineServiceMode() ? kOnlineTableLayout : kLanTableLayout);
-  for (int slot : {kGetGameSlot, kCreateGameSlot})
-    ShowWindowSlot(slot, kShowHide);
-  EnableMoveNavigation(GameStatus(), gameOver);
-  EnableAll({kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList}, true);
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const bool spectator = Call(calls.isSpectating);
+  const std::uint32_t flags = SessionFlags();
+  const bool lesson = (flags & kSessionLesson) != 0;
+  const bool rated = (flags & kSessionRated) != 0;
+  const bool simul = (flags & kSessionSimul) != 0;
+  const bool ordinary = CurrentVariantType() == 0;
+  ApplyTableWindows(flags);
+  // A lesson's moves may be stepped through while it runs.
+  EnableMoveNavigation(GameStatus(), gameOver || lesson);
+  EnableAll({kCommandChessCoach, kCommandCoachOnline}, !lesson && !rated);
+  if (rated) HideToolWindow(kCoachSlot, kCommandCoachOnline);
+  // A watcher's board marks no square under the pointer: nothing there is his
+  // to move.
+  if (BoardView* view = RoomBoard()) view->SetHoverHighlight(!spectator);
+  EnableAll({kCommandLeaveBoard, kCommandPrintBoard}, true);
+  Enable(kCommandPrintMoveList, !lesson);
   EnableAll({kCommandModifyUserInfo, kCommandChangeUser}, false);
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, true);
   if (spectator) {
+    // A watcher or a student looks on: nothing of the game is his to do.
     EnableAll({kCommandOfferDraw, kCommandResign, kCommandRematch, kCommandSandboxAnalyze,
                kCommandTakeBackMove, kCommandReplayMove},
               false);
   } else {
-    EnableAll({kCommandOfferDraw, kCommandResign}, !gameOver);
-    Enable(kCommandRematch, gameOver);
+    EnableAll({kCommandOfferDraw, kCommandResign}, !gameOver && !lesson);
+    Enable(kCommandRematch, gameOver && !lesson && !simul && !Call(calls.computerPlayedSide));
     EnableAll({kCommandSandboxClearMoves, kCommandSandboxQuit}, false);
-    Enable(kCommandSandboxAnalyze, CurrentVariantType() == 0);
-    EnableAll({kCommandTakeBackMove, kCommandReplayMove}, !gameOver && CurrentVariantType() == 0);
+    Enable(kCommandSandboxAnalyze, ordinary);
+    EnableAll({kCommandTakeBackMove, kCommandReplayMove},
+              !rated && !gameOver && !lesson && ordinary);
   }
   if (!gameOver) {
-    EnableAll({kCommandGameStatus, kCommandCapturedPieces, kCommandShortcutsBar}, true);
+    // The teaching board takes the place of the game's own windows.
+    EnableAll({kCommandGameStatus, kCommandCapturedPieces, kCommandShortcutsBar}, !lesson);
+    if (lesson) Uncheck(kCommandShortcutsBar);
   }
   UpdateRoomMenus();
+  // The teacher's board opens with the lesson's game.
+  if (lesson && !spectator && !gameOver && Call(calls.isSessionHost)) OpenTeacherBoard();
 }
 
 void ReturnToLobby(bool disableGameCommands) {
@@ -558,6 +627,9 @@ void ReturnToLobby(bool disableGameCommands) {
     Enable(kCommandShortcutsBar, true);
   }
   EnableMoveNavigation(GameStatus(), true);
+  if (BoardView* view = RoomBoard()) view->SetHoverHighlight(false);
+  // The lesson's boards end with the table.
+  CloseLessonBoards();
   UpdateRoomMenus();
 }
 
@@ -599,6 +671,7 @@ void InstallOnlineRooms() {
     SetRoomHandlers(room, RoomHandlers{LeaveOnlineRoom, EnterOnlineRoom});
   BindOnlineTables();
   TheRoomServices().setNetworkMode = SetFrontMode;
+  ThePlayRoomServices().showOnlineWindows = ShowOnlineWindows;
 }
 
 }  // namespace qv

@@ -41,6 +41,11 @@ struct OnlineRoomCalls {
   std::function<void(bool show)> requestRefresh;
   std::function<void()> resetStatus;
   std::function<bool()> isSpectating;
+  // The session's flags (rated, simultaneous, lesson; empty: 0), whether
+  // this copy hosts it, and whether a computer personality took a side.
+  std::function<std::uint32_t()> sessionFlags;
+  std::function<bool()> isSessionHost;
+  std::function<bool()> computerPlayedSide;
   std::function<bool()> canLocalPlayerMove;
   // The live game's commands.
   std::function<bool()> requestTakeback;

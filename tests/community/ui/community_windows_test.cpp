@@ -467,6 +467,51 @@ TEST_F(CommunityWindows, LanFriendAndIgnoreLists) {
   CloseLanPlayerLists();
 }
 
+// A player's listed game on the Player List: a game is watched or its
+// challenge accepted, a lesson only joined; each item as the game allows, and
+// a player without a listed game gets neither.
+TEST_F(CommunityWindows, APlayersListedGameIsWatchedOrJoinedFromTheList) {
+  players = {Player(1, "Ann", 0, 1), Player(2, "Bob", 0, 2), Player(3, "Cy", 0)};
+  CommunityFront& front = TheCommunityFront();
+  front.gameOfPlayer = [](const std::string& name) {
+    PlayerListedGame game;
+    game.found = name != "Cy";
+    game.lesson = name == "Bob";
+    game.canWatch = name == "Ann";
+    game.canJoin = name == "Bob";
+    return game;
+  };
+  std::vector<std::string> joined;
+  front.joinGameOfPlayer = [&joined](const std::string& name, bool watch) {
+    joined.push_back(name + (watch ? " watch" : " join"));
+  };
+  PlayerListWindow window(nullptr, false);
+  window.RefreshPlayers();
+  ASSERT_EQ(Column(window.View(PlayerPage::kOnline), 1),
+            (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+  struct Case {
+    int row;
+    std::vector<std::string> gameItems;  // after "Private chat", "+" when enabled
+  };
+  const Case cases[] = {
+      {0, {"Watch the game+", "Accept challenge"}}, {1, {"Join Bob's lesson!+"}}, {2, {}}};
+  for (const Case& c : cases) {
+    std::unique_ptr<QMenu> menu(window.PlayerMenu(PlayerPage::kOnline, c.row, nullptr));
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    bool afterChat = false;
+    for (QAction* action : menu->actions()) {
+      if (afterChat) {
+        items.push_back(action->text().toStdString() + (action->isEnabled() ? "+" : ""));
+        if (action->isEnabled()) action->trigger();
+      }
+      afterChat = afterChat || action->text() == "Private chat";
+    }
+    EXPECT_EQ(items, c.gameItems) << c.row;
+  }
+  EXPECT_EQ(joined, (std::vector<std::string>{"Ann watch", "Bob join"}));
+}
+
 }  // namespace
 }  // namespace qv
 

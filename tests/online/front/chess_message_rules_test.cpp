@@ -417,6 +417,17 @@ TEST(ChessMessageRulesTest, TextPayloadsParseStrictly) {
         << value;
   }
   EXPECT_EQ(DecodeQuizAnswer(answer.data(), 4, FromHost(), chosen), kSender);
+  // A lesson's students watch its session: their answers count; a stranger's
+  // and one heard by a student do not.
+  PutI32(answer, 0, 2);
+  MessageSenderContext student = FromClient();
+  student.senderIsSpectator = true;
+  EXPECT_EQ(DecodeQuizAnswer(answer.data(), 4, student, chosen), kOk);
+  student.senderKnown = false;
+  EXPECT_EQ(DecodeQuizAnswer(answer.data(), 4, student, chosen), kSender);
+  MessageSenderContext atStudent = FromClient();
+  atStudent.localIsHost = false;
+  EXPECT_EQ(DecodeQuizAnswer(answer.data(), 4, atStudent, chosen), kSender);
   Bytes clan(4);
   PutI32(clan, 0, -1);
   std::int32_t clanId = 0;
