@@ -454,6 +454,7 @@ bool WebHost::State::ServeTournaments(const std::string& script, const std::stri
     TournamentSettings s;
     s.host = account;
     s.text = QueryText(query, "tournament");
+    s.type = static_cast<int>(QueryNumber(query, "type", kSingleRoundRobin));
     s.timeType = static_cast<int>(QueryNumber(query, "timeType", 0));
     s.minutesPerGame = static_cast<int>(QueryNumber(query, "minPerGame", -1));
     s.startDelay = QueryNumber(query, "startTime", -1);
@@ -469,7 +470,7 @@ bool WebHost::State::ServeTournaments(const std::string& script, const std::stri
     for (const TournamentSummary& t : list) {
       for (const std::string& field :
            {std::to_string(t.id), std::string("0"), Filled(t.host), std::to_string(t.status),
-            std::string("0"), std::string("0"), std::to_string(t.timeType),
+            std::string("0"), std::to_string(t.type), std::to_string(t.timeType),
             std::to_string(t.minutes), std::string("0"), std::to_string(store.Rating(t.host)),
             std::to_string(t.start), std::to_string(t.minRating), std::to_string(t.maxRating),
             std::to_string(t.slots), std::to_string(t.players),
