@@ -46,6 +46,9 @@ struct CompetitionFront {
   std::function<void(bool set)> setJoinGameFlag;
   std::function<bool()> hasChallengeTarget;
   std::function<void()> clearChallengeTarget;
+  // Arms the challenge of the lobby player of that name, sent once the
+  // session created next is up; false when no such player is in the lobby.
+  std::function<bool(const std::string& name)> challengePlayer;
 
   // The network front's commands.
   // password: what the user typed for a private session, else empty.

@@ -188,6 +188,11 @@ void FillCompetitionFront() {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
   table.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
+  table.challengePlayer = [](const std::string& name) {
+    if (Front() == nullptr) return false;
+    const std::uint16_t id = Front()->FindPlayerId(name.c_str(), "");
+    return id != 0xFFFF && Front()->ChallengePlayer(id) != nullptr;
+  };
   table.startJoinRoom = [](std::int32_t session, bool spectator, const std::string& password) {
     if (Front() == nullptr || Controller() == nullptr) return;
     Front()->SetJoinPassword(password.c_str());
