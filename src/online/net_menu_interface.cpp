@@ -180,6 +180,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, tickCount);
   QV_VISIT_SLOT(visit, table, watchScheduledMatch);
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
+  QV_VISIT_SLOT(visit, table, enterSimulSession);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -702,11 +703,16 @@ void CNetMenuInterface::OnTaskCompleted() {
         // when both are.
         if (!IsSimulSession() && !IsSpectating()) front_.Command(24);
         front_.RegisterReceiver(kMsgChat, inGameChat_.get());
+        EnterSimulSession();
       } else {
         // The resumed game's room did not come: the stored game stays.
         if (IsResumePending()) ClearResumeState();
         RequestRefresh(true);
       }
+      return;
+    case 7:
+      // In the service's game room.
+      if (done) EnterSimulSession();
       return;
     default:
       return;
@@ -832,6 +838,11 @@ int CNetMenuInterface::QueuedClanInvitations() const {
 }
 
 void CNetMenuInterface::EnableSimulWindow() {}
+
+void CNetMenuInterface::EnterSimulSession() {
+  if (IsSimulSession() && !IsSpectating() && services_.enterSimulSession)
+    services_.enterSimulSession();
+}
 
 // The front's join task found the session listed: join it.
 bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectator) {

@@ -151,6 +151,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The local player has White (the host when the host plays White).
   bool LocalPlaysWhite() const;
   bool IsSimulSession() const;
+  // A player's way into a simultaneous exhibition's session is complete.
+  void EnterSimulSession();
   bool IsLessonSession() const;
   bool IsRatedSession() const;
   // The other player's session id: the host's opponent, or the host.

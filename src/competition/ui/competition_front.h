@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "competition/competition_lists.h"
 #include "competition/games_list.h"
 #include "competition/session_row.h"
 #include "online/front/session_records.h"
@@ -66,6 +67,12 @@ struct CompetitionFront {
 
   // A message in the program's modeless message box.
   std::function<void(const std::string& text)> showMessage;
+
+  // The session the user is in: whether he hosts it, and its players and
+  // seats (from the lobby's listing in service mode, from the session itself
+  // on a LAN; false when it is not found).
+  std::function<bool()> isSessionHost;
+  std::function<bool(int& players, int& maxPlayers)> activeSessionCounts;
 };
 
 CompetitionFront& TheCompetitionFront();
@@ -78,6 +85,9 @@ int FrontInTournamentArea();
 // The name the web host knows the user by: the online account's, else the
 // program's user name.
 std::string WebAccountName();
+// The user's online ratings per category (bullet, blitz, standard) as his
+// record keeps them.
+OwnRatings CurrentOnlineRatings();
 
 // Creates the game session the arguments describe: in service mode through
 // the create-room task, on a LAN with commands 9 and 10; then the prompt is

@@ -13,6 +13,7 @@
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
+#include "competition/ui/simul_window.h"
 #include "competition/web_reply_fields.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -21,6 +22,7 @@
 #include "online/front/lan_connection.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
+#include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_boxes.h"
@@ -128,6 +130,32 @@ std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
   return listed;
 }
 
+// What the Simultaneous Game window asks of the session it waits in: the
+// host, and the players the lobby lists for it (service mode) or the
+// session counts itself (LAN); and the web host's simul news, which name
+// the active session.
+void FillSimulSessionCalls(CompetitionFront& table) {
+  SimulNewsRequests& news = TheSimulNewsRequests();
+  news.created = [](int opponents) {
+    TheWebClient().CreateSimulNews(WebAccountName(), opponents, nullptr);
+  };
+  news.started = [](int players) {
+    TheWebClient().StartSimulNews(WebAccountName(), players, nullptr);
+  };
+  news.cancelled = [] { TheWebClient().CancelSimulNews(WebAccountName(), nullptr); };
+  table.isSessionHost = [] { return Front() != nullptr && Front()->IsSessionHost(); };
+  table.activeSessionCounts = [](int& players, int& maxPlayers) {
+    if (Front() == nullptr) return false;
+    const SessionParams* params =
+        Front()->IsServiceMode() ? Front()->GetSessionParamsOf(Front()->GetActiveSessionInfo().uid)
+                                 : &Front()->GetActiveSessionParams();
+    if (params == nullptr) return false;
+    players = params->playerCount;
+    maxPlayers = params->maxPlayers;
+    return true;
+  };
+}
+
 void FillCompetitionFront() {
   CompetitionFront& table = TheCompetitionFront();
   table.listedSession = SessionFromFront;
@@ -229,6 +257,7 @@ void FillCompetitionFront() {
   table.showMessage = [](const std::string& text) {
     if (const auto& show = Services().ShowModelessMessageBoxTimed) show(text, 0, 120);
   };
+  FillSimulSessionCalls(table);
 }
 
 void FillRoomCalls() {
@@ -335,6 +364,7 @@ void HookController(CNetMenuInterface& controller) {
         });
   };
   services.closeResultBox = CloseResultBox;
+  services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
   auto listed = services.listChanged;
   services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
                                   const LobbyListChange& change) {
