@@ -180,6 +180,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, tickCount);
   QV_VISIT_SLOT(visit, table, watchScheduledMatch);
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
+  QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
 }
 
@@ -494,12 +495,22 @@ bool CNetMenuInterface::StatusWindowOpen() {
   return boxShown_;
 }
 
+void CNetMenuInterface::AnswerLeaveQuestion(bool yes) {
+  const int action = pendingAction_;
+  pendingAction_ = -1;
+  if (!yes) return;
+  LeaveOnlineGame();
+  if (action >= 0 && services_.runPendingAction) services_.runPendingAction(action);
+}
+
 void CNetMenuInterface::OnStatusBoxResult(int button) {
   const int status = Status();
   boxShown_ = false;
   const bool yes = button == kAnswerYes;
   switch (status) {
     case 3:
+      AnswerLeaveQuestion(yes);
+      break;
     case 4:
     case 5:
     case 14:

@@ -18,6 +18,14 @@
 
 namespace qv {
 
+// What a yes to the leave question carries out again once the running game
+// is left (CompetitionFront::setPendingAction): the window's action that
+// asked it.
+inline constexpr int kPendingCreateGame = 0;          // Create game's Create
+inline constexpr int kPendingChallengeAll = 1024;     // the Ladder info window's
+inline constexpr int kPendingChallengePlayer = 1280;  // challenges
+inline constexpr int kPendingSimulInvitation = 4096;  // the simul's invitation
+
 struct CompetitionFront {
   // The session the lobby lists under this id, as a row; none when its
   // description or its parameters are no longer listed.
@@ -43,7 +51,7 @@ struct CompetitionFront {
   std::function<void(bool all)> closeDialogs;
   std::function<void(int state, int priority)> setStatus;
   std::function<void(bool show)> requestRefresh;
-  std::function<void(int action)> setPendingAction;
+  std::function<void(int action)> setPendingAction;  // kPending...
   std::function<void(bool set)> setJoinGameFlag;
   std::function<bool()> hasChallengeTarget;
   std::function<void()> clearChallengeTarget;

@@ -23,10 +23,6 @@ namespace {
 constexpr int kExperienceGames = 50;
 constexpr int kExperienceRating = 1200;
 constexpr int kLeaveGamePrompt = 3;
-// What the leave question repeats after a yes: the challenge of one player
-// or of every member.
-constexpr int kPendingChallengePlayer = 1280;
-constexpr int kPendingChallengeAll = 1024;
 
 // A ladder game for the opponent (every member when empty): the user leaves
 // a game in progress only after the leave question; a waiting game of this

@@ -254,9 +254,7 @@ LadderInfoWindow::LadderInfoWindow(QWidget* parent) : QDialog(parent) {
   ConnectRowMenu(
       list_, this, [this](int row) { return RowMenu(row); },
       [this](int command) { MenuCommand(command); });
-  connect(challengeAll_, &QPushButton::clicked, this, [this] {
-    if (R().challengeAll && R().challengeAll(SelectedLadderId())) close();
-  });
+  connect(challengeAll_, &QPushButton::clicked, this, [this] { ChallengeAllPlayers(); });
   connect(join_, &QPushButton::clicked, this, [this] {
     close();
     SendJoinLadder();
@@ -386,6 +384,10 @@ void LadderInfoWindow::ViewSelectedPlayer() {
 void LadderInfoWindow::ChallengeSelectedPlayer() {
   const std::string name = SelectedName();
   if (R().challenge && !name.empty() && R().challenge(SelectedLadderId(), name)) close();
+}
+
+void LadderInfoWindow::ChallengeAllPlayers() {
+  if (R().challengeAll && R().challengeAll(SelectedLadderId())) close();
 }
 
 std::unique_ptr<QMenu> LadderInfoWindow::RowMenu(int row) {

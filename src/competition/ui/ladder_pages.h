@@ -121,6 +121,7 @@ class LadderInfoWindow : public QDialog {
   // closes the window.
   void ViewSelectedPlayer();
   void ChallengeSelectedPlayer();
+  void ChallengeAllPlayers();
 
   QTreeWidget* List() const { return list_; }
   QLabel* NameLabel() const { return name_; }

@@ -26,8 +26,6 @@ constexpr int kSimulTickMs = 1000;
 // session went.
 constexpr int kSimulLeaveQuestion = 3;
 constexpr int kStatusSimulGone = 39;
-// What the leave question repeats after a yes: this invitation.
-constexpr int kPendingSimulInvitation = 4096;
 // The network command that starts the session's games.
 constexpr int kSimulStartCommand = 24;
 

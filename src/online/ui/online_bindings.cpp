@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
+#include "competition/ui/ladder_pages.h"
 #include "competition/ui/simul_window.h"
 #include "competition/web_reply_fields.h"
 #include "game/game_flags.h"
@@ -216,6 +218,9 @@ void FillCompetitionFront() {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
   table.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
+  table.setPendingAction = [](int action) {
+    if (Controller() != nullptr) Controller()->SetPendingAction(action);
+  };
   table.challengePlayer = [](const std::string& name) {
     if (Front() == nullptr) return false;
     const std::uint16_t id = Front()->FindPlayerId(name.c_str(), "");
@@ -327,6 +332,28 @@ void FillRoomCalls() {
   };
 }
 
+// What the windows that asked the leave question do again once the game
+// is left: press Create game's Create, the Ladder info window's challenges,
+// send the Simultaneous Game window's invitation (opening it if need be).
+void RunPendingLeaveAction(int action) {
+  switch (action) {
+    case kPendingCreateGame:
+      if (CreateGameWindow* create = TheCreateGameWindow()) create->Create();
+      return;
+    case kPendingChallengeAll:
+      if (LadderInfoWindow* ladder = OpenLadderInfoWindow()) ladder->ChallengeAllPlayers();
+      return;
+    case kPendingChallengePlayer:
+      if (LadderInfoWindow* ladder = OpenLadderInfoWindow()) ladder->ChallengeSelectedPlayer();
+      return;
+    case kPendingSimulInvitation:
+      OpenSimulGameWindow(OnlineServiceMode(), false)->SendInvitation();
+      return;
+    default:
+      return;
+  }
+}
+
 // The rooms' part of what the controller asks of the windows: the status
 // prompt's box (opened without blocking; Yes to the disconnect question ends
 // the session in the room), the end-of-game box with Rematch and Leave
@@ -365,6 +392,10 @@ void HookController(CNetMenuInterface& controller) {
   };
   services.closeResultBox = CloseResultBox;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
+  // After the answer, as the window's own press would come.
+  services.runPendingAction = [](int action) {
+    QTimer::singleShot(0, TheMainFrame(), [action] { RunPendingLeaveAction(action); });
+  };
   auto listed = services.listChanged;
   services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
                                   const LobbyListChange& change) {
