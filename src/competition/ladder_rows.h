@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "competition/competition_replies.h"
 #include "competition/session_row.h"
@@ -71,6 +72,14 @@ bool CanChallengeLadderPlayer(const LadderPlayerView& player, int lobbyState, bo
 // open to every member.
 inline constexpr std::uint32_t kLadderGameFlags = 0x502;
 CreateSessionArgs LadderGameArgs(int ladderId, int maxPlayerNumber, bool isPrivate);
+// The waiting game a challenge takes instead of creating one: a listed
+// open ladder game of this ladder with a free seat (a private one waits for
+// the player its host challenged), hosted by another member who
+// has fewer than two games against the user and, when one player is
+// challenged (opponent not empty), by that player. Names compare without
+// case. The session's own id (SessionRow::session), -1 for none.
+std::int32_t FindWaitingLadderGame(const std::vector<SessionRow>& rows, const LadderRecord& ladder,
+                                   const std::string& own, const std::string& opponent);
 
 // The texts of the host's answers (a positive code is success).
 std::string LadderCreateAnswerText(int code);

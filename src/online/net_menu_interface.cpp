@@ -180,6 +180,8 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, tickCount);
   QV_VISIT_SLOT(visit, table, watchScheduledMatch);
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
+  QV_VISIT_SLOT(visit, table, runPendingAction);
+  QV_VISIT_SLOT(visit, table, enterSimulSession);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -493,12 +495,22 @@ bool CNetMenuInterface::StatusWindowOpen() {
   return boxShown_;
 }
 
+void CNetMenuInterface::AnswerLeaveQuestion(bool yes) {
+  const int action = pendingAction_;
+  pendingAction_ = -1;
+  if (!yes) return;
+  LeaveOnlineGame();
+  if (action >= 0 && services_.runPendingAction) services_.runPendingAction(action);
+}
+
 void CNetMenuInterface::OnStatusBoxResult(int button) {
   const int status = Status();
   boxShown_ = false;
   const bool yes = button == kAnswerYes;
   switch (status) {
     case 3:
+      AnswerLeaveQuestion(yes);
+      break;
     case 4:
     case 5:
     case 14:
@@ -702,11 +714,16 @@ void CNetMenuInterface::OnTaskCompleted() {
         // when both are.
         if (!IsSimulSession() && !IsSpectating()) front_.Command(24);
         front_.RegisterReceiver(kMsgChat, inGameChat_.get());
+        EnterSimulSession();
       } else {
         // The resumed game's room did not come: the stored game stays.
         if (IsResumePending()) ClearResumeState();
         RequestRefresh(true);
       }
+      return;
+    case 7:
+      // In the service's game room.
+      if (done) EnterSimulSession();
       return;
     default:
       return;
@@ -832,6 +849,11 @@ int CNetMenuInterface::QueuedClanInvitations() const {
 }
 
 void CNetMenuInterface::EnableSimulWindow() {}
+
+void CNetMenuInterface::EnterSimulSession() {
+  if (IsSimulSession() && !IsSpectating() && services_.enterSimulSession)
+    services_.enterSimulSession();
+}
 
 // The front's join task found the session listed: join it.
 bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectator) {

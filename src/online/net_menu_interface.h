@@ -144,6 +144,12 @@ class CNetMenuInterface final : public INetMenuInterface {
   int ButtonSet() const { return buttonSet_; }
   bool BoxShown() const { return boxShown_; }
   int Countdown() const { return countdown_; }
+  // What a yes to the leave question (status 3) does once the game is left:
+  // the window's action that asked it, carried out again; -1 none. Any
+  // answer forgets it.
+  void SetPendingAction(int action) { pendingAction_ = action; }
+  int PendingAction() const { return pendingAction_; }
+  void AnswerLeaveQuestion(bool yes);
 
   // --- the session's roles ---
   bool IsSessionHost() const;
@@ -151,6 +157,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The local player has White (the host when the host plays White).
   bool LocalPlaysWhite() const;
   bool IsSimulSession() const;
+  // A player's way into a simultaneous exhibition's session is complete.
+  void EnterSimulSession();
   bool IsLessonSession() const;
   bool IsRatedSession() const;
   // The other player's session id: the host's opponent, or the host.
@@ -323,6 +331,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   int skipTicks_ = 0;
   std::uint32_t countdownStamp_ = 0;
   int countdown_ = 0;
+  int pendingAction_ = -1;
 
   // What the lobby's challenge and clan invitation receivers ask.
   LobbyMessageHooks LobbyHooks();

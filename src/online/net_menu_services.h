@@ -102,6 +102,13 @@ struct NetMenuServices {
   // Run at the end of every poll step: the watch over the user's next
   // scheduled tournament game.
   std::function<void()> watchScheduledMatch;
+  // The leave question was answered yes and the game left: the pending
+  // action of the window that asked it (CNetMenuInterface::SetPendingAction).
+  std::function<void(int action)> runPendingAction;
+  // The user entered a simultaneous exhibition's session as a player (a
+  // host whose session is up, or an opponent who joined): the Simultaneous
+  // Game window waits for the start.
+  std::function<void()> enterSimulSession;
   // A tournament game of the local player ended (its session's event id,
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.

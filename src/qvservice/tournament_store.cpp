@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "qvservice/sqlite_statement.h"
 #include "tournaments/tournament_pairing.h"
@@ -81,7 +82,7 @@ bool TournamentStore::Open(const std::string& folder, std::string& error) {
             "TEXT NOT NULL, text TEXT NOT NULL, time_type INTEGER NOT NULL, minutes INTEGER NOT "
             "NULL, start INTEGER NOT NULL, min_rating INTEGER NOT NULL, max_rating INTEGER NOT "
             "NULL, slots INTEGER NOT NULL, private INTEGER NOT NULL, salt BLOB, hash BLOB, status "
-            "INTEGER NOT NULL, created INTEGER NOT NULL)") ||
+            "INTEGER NOT NULL, created INTEGER NOT NULL, type INTEGER NOT NULL DEFAULT 0)") ||
       !Exec("CREATE TABLE IF NOT EXISTS tournament_players (tid INTEGER NOT NULL, name TEXT NOT "
             "NULL, joined INTEGER NOT NULL, number INTEGER NOT NULL DEFAULT 0, rating INTEGER NOT "
             "NULL, wins INTEGER NOT NULL DEFAULT 0, draws INTEGER NOT NULL DEFAULT 0, losses "
@@ -90,16 +91,31 @@ bool TournamentStore::Open(const std::string& folder, std::string& error) {
             "NULL, white TEXT NOT NULL, black TEXT NOT NULL, round_time INTEGER NOT NULL, "
             "white_came INTEGER NOT NULL DEFAULT 0, black_came INTEGER NOT NULL DEFAULT 0, "
             "white_report INTEGER NOT NULL DEFAULT 0, black_report INTEGER NOT NULL DEFAULT 0, "
-            "result INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (tid, round, white))")) {
+            "result INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (tid, round, white))") ||
+      !MigrateLocked()) {
     error = std::string("cannot set up the tournaments: ") + sqlite3_errmsg(db_.Handle());
     return false;
   }
   return true;
 }
 
+bool TournamentStore::MigrateLocked() {
+  // Hosts before double round robins kept no type: their tournaments were
+  // all scheduled as single round robins, which the default keeps them.
+  bool hasType = false;
+  {
+    OwnedStatement q(db_.Handle(), "PRAGMA table_info(tournaments)");
+    if (!q.Ok()) return false;
+    while (q.Step() == SQLITE_ROW)
+      hasType = hasType || q.ColumnText(1) == "type";
+  }
+  return hasType || Exec("ALTER TABLE tournaments ADD COLUMN type INTEGER NOT NULL DEFAULT 0");
+}
+
 std::int64_t TournamentStore::Create(const TournamentSettings& s, std::int64_t now) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (s.host.empty() || s.text.size() > kMaxText || s.minutesPerGame < 1 ||
+  if (s.host.empty() || s.text.size() > kMaxText ||
+      (s.type != kSingleRoundRobin && s.type != kDoubleRoundRobin) || s.minutesPerGame < 1 ||
       s.minutesPerGame > 180 || s.startDelay < 60 || s.startDelay > 30LL * 86400 ||
       s.minRating < 0 || s.maxRating > 3000 || s.minRating >= s.maxRating ||
       s.slots < kTournamentMinPlayers || s.slots > kTournamentMaxSlots ||
@@ -116,8 +132,8 @@ std::int64_t TournamentStore::Create(const TournamentSettings& s, std::int64_t n
     return kTournamentBadInput;
   ReusedStatement q(
       Prepared("INSERT INTO tournaments (host, text, time_type, minutes, start, min_rating, "
-               "max_rating, slots, private, salt, hash, status, created) VALUES (?, ?, ?, ?, ?, "
-               "?, ?, ?, ?, ?, ?, 0, ?)"));
+               "max_rating, slots, private, salt, hash, status, created, type) VALUES (?, ?, ?, "
+               "?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
   q.Text(1, s.host)
       .Text(2, s.text)
       .Int(3, s.timeType)
@@ -129,7 +145,8 @@ std::int64_t TournamentStore::Create(const TournamentSettings& s, std::int64_t n
       .Int(9, s.isPrivate ? 1 : 0)
       .Blob(10, salt, s.isPrivate ? kSaltBytes : 0)
       .Blob(11, hash, s.isPrivate ? kHashBytes : 0)
-      .Int(12, now);
+      .Int(12, now)
+      .Int(13, s.type);
   OPENSSL_cleanse(hash, sizeof hash);
   return q.Step() == SQLITE_DONE ? sqlite3_last_insert_rowid(db_.Handle())
                                  : static_cast<std::int64_t>(kTournamentBadInput);
@@ -182,7 +199,7 @@ int TournamentStore::Join(const std::string& player, std::int64_t id, const std:
   return q.Step() == SQLITE_DONE ? 1 : kTournamentBadInput;
 }
 
-bool TournamentStore::StartLocked(std::int64_t id, std::int64_t start, int minutes) {
+bool TournamentStore::StartLocked(std::int64_t id, std::int64_t start, int minutes, int type) {
   std::vector<std::string> names;
   {
     ReusedStatement q(
@@ -204,22 +221,29 @@ bool TournamentStore::StartLocked(std::int64_t id, std::int64_t start, int minut
     if (q.Step() != SQLITE_DONE) return false;
   }
   // The Berger table: m/2 pairings a round, a bye where a number passes n.
+  // A double round robin's second cycle follows the first in the same
+  // order, each pairing with the colours exchanged.
   const auto table = RoundRobinCycleTable(n);
   const int m = n % 2 == 0 ? n : n + 1;
   const int perRound = m / 2;
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    const auto [first, second] = table[k];
-    if (first < 1 || second < 1 || first > n || second > n) continue;
-    const int round = static_cast<int>(k) / perRound + 1;
-    ReusedStatement q(
-        Prepared("INSERT INTO tournament_games (tid, round, white, black, round_time) VALUES (?, "
-                 "?, ?, ?, ?)"));
-    q.Int(1, id)
-        .Int(2, round)
-        .Text(3, names[static_cast<std::size_t>(first - 1)])
-        .Text(4, names[static_cast<std::size_t>(second - 1)])
-        .Int(5, start + (round - 1) * TournamentRoundSeconds(minutes));
-    if (q.Step() != SQLITE_DONE) return false;
+  const int cycleRounds = m - 1;
+  const int cycles = type == kDoubleRoundRobin ? 2 : 1;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      auto [first, second] = table[k];
+      if (first < 1 || second < 1 || first > n || second > n) continue;
+      if (cycle == 1) std::swap(first, second);
+      const int round = cycle * cycleRounds + static_cast<int>(k) / perRound + 1;
+      ReusedStatement q(
+          Prepared("INSERT INTO tournament_games (tid, round, white, black, round_time) VALUES "
+                   "(?, ?, ?, ?, ?)"));
+      q.Int(1, id)
+          .Int(2, round)
+          .Text(3, names[static_cast<std::size_t>(first - 1)])
+          .Text(4, names[static_cast<std::size_t>(second - 1)])
+          .Int(5, start + (round - 1) * TournamentRoundSeconds(minutes));
+      if (q.Step() != SQLITE_DONE) return false;
+    }
   }
   ReusedStatement q(Prepared("UPDATE tournaments SET status = 2 WHERE id = ?"));
   q.Int(1, id);
@@ -254,16 +278,16 @@ void TournamentStore::SettleLocked(std::int64_t now) {
   if (!Exec("BEGIN IMMEDIATE")) return;
   bool ok = true;
   // Tournaments whose start has come.
-  std::vector<std::array<std::int64_t, 3>> starting;
+  std::vector<std::array<std::int64_t, 4>> starting;
   {
-    ReusedStatement q(
-        Prepared("SELECT id, start, minutes FROM tournaments WHERE status = 0 AND start <= ?"));
+    ReusedStatement q(Prepared(
+        "SELECT id, start, minutes, type FROM tournaments WHERE status = 0 AND start <= ?"));
     q.Int(1, now);
     while (q.Step() == SQLITE_ROW)
-      starting.push_back({q.ColumnInt(0), q.ColumnInt(1), q.ColumnInt(2)});
+      starting.push_back({q.ColumnInt(0), q.ColumnInt(1), q.ColumnInt(2), q.ColumnInt(3)});
   }
   for (const auto& t : starting)
-    ok = ok && StartLocked(t[0], t[1], static_cast<int>(t[2]));
+    ok = ok && StartLocked(t[0], t[1], static_cast<int>(t[2]), static_cast<int>(t[3]));
   // Games whose waiting time has passed without both players.
   struct Absence {
     std::int64_t id;
@@ -309,8 +333,8 @@ std::vector<TournamentSummary> TournamentStore::List(const std::string& player, 
   ReusedStatement q(Prepared(
       "SELECT t.id, t.host, t.text, t.status, t.time_type, t.minutes, t.start, t.min_rating, "
       "t.max_rating, t.slots, t.private, (SELECT COUNT(*) FROM tournament_players p WHERE p.tid = "
-      "t.id), EXISTS (SELECT 1 FROM tournament_players p WHERE p.tid = t.id AND p.name = ?1) FROM "
-      "tournaments t ORDER BY t.id DESC LIMIT ?2"));
+      "t.id), EXISTS (SELECT 1 FROM tournament_players p WHERE p.tid = t.id AND p.name = ?1), "
+      "t.type FROM tournaments t ORDER BY t.id DESC LIMIT ?2"));
   q.Text(1, player).Int(2, kTournamentListLimit);
   while (q.Step() == SQLITE_ROW) {
     TournamentSummary t;
@@ -327,6 +351,7 @@ std::vector<TournamentSummary> TournamentStore::List(const std::string& player, 
     t.isPrivate = q.ColumnInt(10) != 0;
     t.players = static_cast<int>(q.ColumnInt(11));
     t.registered = q.ColumnInt(12) != 0;
+    t.type = static_cast<int>(q.ColumnInt(13));
     out.push_back(std::move(t));
   }
   return out;

@@ -1,9 +1,11 @@
 // The web host's tournaments in qvservice's SQLite file (its own connection,
-// synchronous=FULL): round robins that players join until their start, then
-// played on a schedule of the host's clock. At the start the host numbers
-// the players in the order they joined and fixes every round with the
-// Berger tables of src/tournaments, a round every two game lengths and five
-// minutes; fewer than three players cancel the tournament. The host decides
+// synchronous=FULL): round robins, single or double, that players join until
+// their start, then played on a schedule of the host's clock. At the start
+// the host numbers the players in the order they joined and fixes every
+// round with the Berger tables of src/tournaments, a round every two game
+// lengths and five minutes; a double round robin plays the same cycle
+// again after the first with the colours exchanged. Fewer than three
+// players cancel the tournament. The host decides
 // every result: a game counts when both players report the same result;
 // a player who has not said he came (sendtournamentgamestart) within the
 // waiting time after the round's start (TournamentWaitSeconds) loses by
@@ -39,6 +41,11 @@ enum TournamentStatus : int {
   kTournamentFinished = 3,
 };
 
+enum TournamentType : int {
+  kSingleRoundRobin = 0,
+  kDoubleRoundRobin = 1,
+};
+
 inline constexpr int kTournamentMinPlayers = 3;
 inline constexpr int kTournamentMaxSlots = 16;
 inline constexpr std::int64_t kTournamentCreateInterval = 3600;
@@ -51,6 +58,7 @@ inline constexpr int kBothAbsent = 16;
 struct TournamentSettings {
   std::string host;
   std::string text;
+  int type = kSingleRoundRobin;
   int timeType = 0;
   int minutesPerGame = 5;
   std::int64_t startDelay = 3600;  // seconds from now
@@ -66,6 +74,7 @@ struct TournamentSummary {
   std::string host;
   std::string text;
   int status = kTournamentOpen;
+  int type = kSingleRoundRobin;
   int timeType = 0;
   int minutes = 0;
   std::int64_t start = 0;
@@ -141,7 +150,9 @@ class TournamentStore {
   void SettleLocked(std::int64_t now);
   // Whether a tournament of that id is kept.
   bool KnownLocked(std::int64_t id);
-  bool StartLocked(std::int64_t id, std::int64_t start, int minutes);
+  // Adds the columns a file made by an older host lacks.
+  bool MigrateLocked();
+  bool StartLocked(std::int64_t id, std::int64_t start, int minutes, int type);
   bool DecideLocked(std::int64_t id, int round, const std::string& white, const std::string& black,
                     int result);
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "qvservice/clan_store.h"
 #include "qvservice/ladder_store.h"
 #include "qvservice/service_store.h"
+#include "qvservice/simul_news.h"
 #include "qvservice/tournament_store.h"
 #include "qvservice/web_query.h"
 #include "qvservice/web_store.h"
@@ -136,6 +138,7 @@ struct WebHost::State {
   LadderStore ladders;
   ClanStore clans;
   TournamentStore tournaments;
+  SimulNews simuls;
   std::atomic<std::int64_t> clockOffset{0};
   ServiceStore accounts;
   std::mutex accountsLock;
@@ -160,6 +163,9 @@ struct WebHost::State {
   // The clan scripts; false for another script.
   bool ServeClans(const std::string& script, const std::string& account, const WebQueryPairs& query,
                   httplib::Response& res);
+  // The simultaneous exhibitions' news scripts; false for another script.
+  bool ServeSimulNews(const std::string& script, const std::string& account,
+                      const WebQueryPairs& query, httplib::Response& res);
   // The tournament scripts; false for another script.
   bool ServeTournaments(const std::string& script, const std::string& account,
                         const WebQueryPairs& query, bool post, httplib::Response& res);
@@ -430,6 +436,26 @@ bool WebHost::State::ServeClans(const std::string& script, const std::string& ac
   return true;
 }
 
+bool WebHost::State::ServeSimulNews(const std::string& script, const std::string& account,
+                                    const WebQueryPairs& query, httplib::Response& res) {
+  const std::int64_t now = Now();
+  const std::int64_t simId = QueryNumber(query, "simid", -1);
+  const auto count = [&](const char* key) { return static_cast<int>(QueryNumber(query, key, -1)); };
+  std::optional<NewsItem> news;
+  if (script == "/requests/news/createsimulnews.php")
+    news = simuls.Create(account, simId, count("nPlayers"), now);
+  else if (script == "/requests/news/startsimulnews.php")
+    news = simuls.Start(account, simId, count("nPlayers"), now);
+  else if (script == "/requests/news/cancelsimulnews.php")
+    news = simuls.Cancel(account, simId, now);
+  else if (script == "/requests/news/endsimulnews.php")
+    news = simuls.End(account, simId, count("w"), count("d"), count("l"), now);
+  else
+    return false;
+  Answer(res, {news && store.AddNews(*news) ? "1" : "0"});
+  return true;
+}
+
 bool WebHost::State::ServeTournaments(const std::string& script, const std::string& account,
                                       const WebQueryPairs& query, bool post,
                                       httplib::Response& res) {
@@ -454,6 +480,7 @@ bool WebHost::State::ServeTournaments(const std::string& script, const std::stri
     TournamentSettings s;
     s.host = account;
     s.text = QueryText(query, "tournament");
+    s.type = static_cast<int>(QueryNumber(query, "type", kSingleRoundRobin));
     s.timeType = static_cast<int>(QueryNumber(query, "timeType", 0));
     s.minutesPerGame = static_cast<int>(QueryNumber(query, "minPerGame", -1));
     s.startDelay = QueryNumber(query, "startTime", -1);
@@ -469,7 +496,7 @@ bool WebHost::State::ServeTournaments(const std::string& script, const std::stri
     for (const TournamentSummary& t : list) {
       for (const std::string& field :
            {std::to_string(t.id), std::string("0"), Filled(t.host), std::to_string(t.status),
-            std::string("0"), std::string("0"), std::to_string(t.timeType),
+            std::string("0"), std::to_string(t.type), std::to_string(t.timeType),
             std::to_string(t.minutes), std::string("0"), std::to_string(store.Rating(t.host)),
             std::to_string(t.start), std::to_string(t.minRating), std::to_string(t.maxRating),
             std::to_string(t.slots), std::to_string(t.players),
@@ -799,6 +826,7 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
   if (ServeLadders(script, account, query, res)) return;
   if (ServeClans(script, account, query, res)) return;
   if (ServeTournaments(script, account, query, post, res)) return;
+  if (ServeSimulNews(script, account, query, res)) return;
   if (script == "/test/advanceclock.php" && options.testClock) {
     const std::int64_t seconds = QueryNumber(query, "seconds", -1);
     if (seconds < 0 || seconds > 400LL * 86400) {

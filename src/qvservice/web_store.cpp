@@ -241,8 +241,8 @@ bool WebStore::AddNews(const NewsItem& item) {
 std::vector<NewsItem> WebStore::NewsSince(std::int64_t time) {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<NewsItem> items;
-  WebStatement s(
-      Prepared("SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time LIMIT 50"));
+  WebStatement s(Prepared(
+      "SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time, rowid LIMIT 50"));
   s.Int(1, time);
   while (s.Step() == SQLITE_ROW)
     items.push_back({s.ColumnInt(0), s.ColumnText(1), s.ColumnText(2)});

@@ -736,6 +736,35 @@ TEST_F(NetMenuPair, TheLeaveQuestionsDescribeTheGameAndTheDisconnectAnswerLeaves
   EXPECT_EQ(c.InGameState(), 0);
 }
 
+// The leave question asked for a window's action (a challenge, say): No
+// keeps the game and forgets the action; Yes leaves the game and then hands
+// the action back, once.
+TEST_F(NetMenuPair, YesToTheLeaveQuestionLeavesTheGameThenRunsThePendingActionOnce) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<int> ran;
+  c.Hooks().runPendingAction = [&](int action) {
+    ran.push_back(action);
+    EXPECT_EQ(c.InGameState(), 0);  // the game is left first
+  };
+  StartGame(4 | 0x100, 5, 3);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  c.SetPendingAction(1280);
+  ASSERT_TRUE(c.SetStatus(3, 1));
+  c.OnStatusBoxResult(kAnswerNo);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(c.PendingAction(), -1);
+  EXPECT_NE(c.InGameState(), 0);
+  c.SetPendingAction(0);  // Create game's Create is action 0
+  ASSERT_TRUE(c.SetStatus(3, 1));
+  c.OnStatusBoxResult(kAnswerYes);
+  EXPECT_EQ(ran, std::vector<int>{0});
+  EXPECT_EQ(c.InGameState(), 0);
+  // Asked again: nothing left to run.
+  ASSERT_TRUE(c.SetStatus(3, 1));
+  c.OnStatusBoxResult(kAnswerYes);
+  EXPECT_EQ(ran, std::vector<int>{0});
+}
+
 // The question before another lobby folder: Yes leaves the running game and
 // runs Change Lobby again (which then moves); No leaves the game alone and
 // runs nothing.

@@ -5,7 +5,9 @@
 // three-player round robin scheduled by the host when its start comes, and
 // every result decided by the host: agreed reports, an absent player losing
 // by the host's own record of who came, and a claim alone booking nothing.
+// A double round robin's two cycles; a database of an older host opened.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,10 +76,10 @@ class TournamentHostTest : public ::testing::Test {
   std::string Join(const char* who, int id, const char* password) {
     return First(Ask(who, [&](WebClient& c, auto cb) { c.JoinTournament(who, id, password, cb); }));
   }
-  std::string Create(const char* who, int minRating, int maxRating, int slots,
-                     const char* password) {
+  std::string Create(const char* who, int minRating, int maxRating, int slots, const char* password,
+                     int type = kSingleRoundRobin) {
     return First(Ask(who, [&](WebClient& c, auto cb) {
-      c.CreateTournament(who, "Friday blitz", 0, 0, 5, 600, minRating, maxRating, slots, 0,
+      c.CreateTournament(who, "Friday blitz", type, 0, 5, 600, minRating, maxRating, slots, 0,
                          password, cb);
     }));
   }
@@ -237,6 +239,100 @@ TEST_F(TournamentHostTest, AThreePlayerRoundRobinIsPlayedOnTheHostsClockAndDecid
       EXPECT_GE(standings->players[i - 1].points, standings->players[i].points);
     }
   }
+}
+
+TEST_F(TournamentHostTest, ADoubleRoundRobinPlaysTheCycleTwiceWithTheColoursExchanged) {
+  EXPECT_EQ(Create("bob", 1000, 1400, 4, "", 2), "-9");  // neither kind
+  ASSERT_GT(std::atoll(Create("alice", 1000, 1400, 4, "", kDoubleRoundRobin).c_str()), 0);
+  const auto list = ReadTournamentsReply(
+      Ask("alice", [](WebClient& c, auto cb) { c.GetTournaments("alice", cb); }));
+  ASSERT_TRUE(list && list->tournaments.size() == 1);
+  const int id = list->tournaments[0].id;
+  EXPECT_EQ(list->tournaments[0].type, kDoubleRoundRobin);
+  for (const char* who : {"alice", "bob", "carol"})
+    ASSERT_GT(std::atoll(Join(who, id, "").c_str()), 0) << who;
+  AdvanceClock(600);
+  const auto read = ReadTournamentScheduleReply(
+      Ask("bob", [&](WebClient& c, auto cb) { c.GetTournamentSchedule("bob", id, cb); }));
+  ASSERT_TRUE(read);
+  const std::vector<TournamentScheduleEntry>& games = read->schedule;
+  // Three players: three rounds of one game a cycle, six in all, a round
+  // after the other on the host's clock.
+  ASSERT_EQ(games.size(), 6u);
+  for (std::size_t k = 1; k < games.size(); ++k)
+    EXPECT_EQ(games[k].roundTime - games[k - 1].roundTime, TournamentRoundSeconds(5)) << k;
+  std::map<std::pair<int, int>, int> met;  // (White, Black) -> times
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(games[k + 3].whiteId, games[k].blackId) << k;
+    EXPECT_EQ(games[k + 3].blackId, games[k].whiteId) << k;
+  }
+  for (const TournamentScheduleEntry& g : games)
+    ++met[{g.whiteId, g.blackId}];
+  EXPECT_EQ(met.size(), 6u);  // every player has every colour against every other once
+
+  // The second cycle is decided like the first: nobody came to round 4.
+  AdvanceClock(3 * TournamentRoundSeconds(5) + TournamentWaitSeconds(5, 0));
+  const auto later = ReadTournamentScheduleReply(
+      Ask("bob", [&](WebClient& c, auto cb) { c.GetTournamentSchedule("bob", id, cb); }));
+  ASSERT_TRUE(later && later->schedule.size() == 6u);
+  EXPECT_EQ(later->schedule[3].result, kBothAbsent);
+  EXPECT_EQ(later->schedule[4].result, 0);
+  const auto status = ReadTournamentsReply(
+      Ask("alice", [](WebClient& c, auto cb) { c.GetTournaments("alice", cb); }));
+  ASSERT_TRUE(status && status->tournaments.size() == 1);
+  EXPECT_EQ(status->tournaments[0].status, kTournamentOngoing);
+}
+
+// A database written by a host that kept no tournament type: it opens, its
+// tournament stays a single round robin and starts as one, and new double
+// round robins are kept beside it, also after opening it again.
+TEST(TournamentStoreFile, AnOlderHostsTournamentsTableIsMigratedInPlace) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("qv_tournament_old_db_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "service.db").c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE tournaments (id INTEGER PRIMARY KEY AUTOINCREMENT, host TEXT NOT NULL, text "
+        "TEXT NOT NULL, time_type INTEGER NOT NULL, minutes INTEGER NOT NULL, start INTEGER NOT "
+        "NULL, min_rating INTEGER NOT NULL, max_rating INTEGER NOT NULL, slots INTEGER NOT NULL, "
+        "private INTEGER NOT NULL, salt BLOB, hash BLOB, status INTEGER NOT NULL, created INTEGER "
+        "NOT NULL);"
+        "CREATE TABLE tournament_players (tid INTEGER NOT NULL, name TEXT NOT NULL, joined "
+        "INTEGER NOT NULL, number INTEGER NOT NULL DEFAULT 0, rating INTEGER NOT NULL, wins "
+        "INTEGER NOT NULL DEFAULT 0, draws INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL "
+        "DEFAULT 0, PRIMARY KEY (tid, name));"
+        "INSERT INTO tournaments (host, text, time_type, minutes, start, min_rating, max_rating, "
+        "slots, private, status, created) VALUES ('alice', 'Old blitz', 0, 5, 1000, 0, 3000, 4, "
+        "0, 0, 10);"
+        "INSERT INTO tournament_players (tid, name, joined, rating) VALUES (1, 'alice', 11, "
+        "1200), (1, 'bob', 12, 1200), (1, 'carol', 13, 1200);";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  for (int opening = 0; opening < 2; ++opening) {
+    TournamentStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder.string(), error)) << error;
+    if (opening == 0) {
+      TournamentSettings s;
+      s.host = "dave";
+      s.type = kDoubleRoundRobin;
+      ASSERT_GT(store.Create(s, 2000), 0);
+    }
+    const std::vector<TournamentSummary> list = store.List("bob", 2000);
+    ASSERT_EQ(list.size(), 2u) << opening;
+    EXPECT_EQ(list[0].type, kDoubleRoundRobin);
+    EXPECT_EQ(list[1].type, kSingleRoundRobin);
+    EXPECT_EQ(list[1].status, kTournamentOngoing);
+    EXPECT_TRUE(list[1].registered);
+    std::vector<TournamentGame> games;
+    ASSERT_TRUE(store.Schedule(list[1].id, 2000, games));
+    EXPECT_EQ(games.size(), 3u);
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -285,6 +286,9 @@ LeaguePage::LeaguePage(QWidget* parent) : QWidget(parent) {
   });
   connect(join_, &QPushButton::clicked, this, [this] { JoinOrLeaveSelected(); });
   connect(info_, &QPushButton::clicked, this, [this] { OpenInfo(); });
+  ConnectRowMenu(
+      list_, this, [this](int row) { return RowMenu(row); },
+      [this](int command) { MenuCommand(command); });
   // Points move as league games end: asked again every minute it shows.
   auto* refresh = new QTimer(this);
   refresh->setInterval(kClanListRefreshMs);
@@ -352,12 +356,42 @@ void LeaguePage::UpdateButtons() {
 }
 
 void LeaguePage::JoinOrLeaveSelected() {
+  menuTarget_ = -1;
   JoinOrLeaveClan(SelectedRowClan());
   UpdateButtons();
 }
 
 void LeaguePage::OpenInfo() {
+  menuTarget_ = -1;
   OpenClanInfo(SelectedRowClan());
+}
+
+std::unique_ptr<QMenu> LeaguePage::RowMenu(int row) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+  const ClanRecord* c = TheClanList().FindById(rows_[static_cast<std::size_t>(row)]);
+  if (c == nullptr) return nullptr;
+  menuTarget_ = c->id;
+  const bool allowed = !ClanInArea();
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("leagueMenu");
+  AddMenuCommand(*menu, c->isMember ? "Leave this clan" : "Join this clan", kClanMenuJoinOrLeave,
+                 allowed);
+  AddMenuCommand(*menu, "View clan info", kClanMenuInfo, allowed);
+  return menu;
+}
+
+void LeaguePage::MenuCommand(int command) {
+  const std::int32_t id = menuTarget_;
+  menuTarget_ = -1;
+  if (TheClanList().FindById(id) == nullptr) return;
+  if (command == kClanMenuJoinOrLeave) {
+    JoinOrLeaveClan(id);
+    UpdateButtons();
+  } else if (command == kClanMenuInfo) {
+    // The window already showing that clan stays as it is.
+    if (id == InfoClanId() && !ClanInfoPointer().isNull()) return;
+    OpenClanInfo(id);
+  }
 }
 
 // --- the Clan info window ---

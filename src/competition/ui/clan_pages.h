@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
@@ -43,6 +45,9 @@ inline constexpr int kClanViewPlayerButton = 8;
 inline constexpr int kClanNameEdit = 5559;
 inline constexpr int kClanDescriptionEdit = 5560;
 inline constexpr int kClanSendButton = 5447;
+// The League page's right-click menu.
+inline constexpr int kClanMenuJoinOrLeave = 5484;
+inline constexpr int kClanMenuInfo = 5483;
 // Rated online games a user needs to found a clan.
 inline constexpr int kClanExperienceGames = 100;
 
@@ -129,6 +134,14 @@ class LeaguePage : public QWidget {
   void ClickColumn(int column);
   void JoinOrLeaveSelected();
   void OpenInfo();
+  // The right-click menu of the row shown at that index, whose clan becomes
+  // the menu's target: "Leave this clan" for a member, else "Join this
+  // clan", and "View clan info"; both greyed in the tournament area. Null
+  // for no row.
+  std::unique_ptr<QMenu> RowMenu(int row);
+  // A command of that menu, on its target (the buttons act on the selected
+  // row and forget the target).
+  void MenuCommand(int command);
 
   QTreeWidget* List() const { return list_; }
   QPushButton* JoinButton() const { return join_; }
@@ -139,6 +152,8 @@ class LeaguePage : public QWidget {
  private:
   void UpdateButtons();
   std::int32_t SelectedRowClan() const;
+
+  std::int32_t menuTarget_ = -1;
 
   QTreeWidget* list_ = nullptr;
   QPushButton* join_ = nullptr;

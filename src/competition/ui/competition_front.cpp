@@ -49,6 +49,15 @@ std::string WebAccountName() {
   return CurrentUserName();
 }
 
+OwnRatings CurrentOnlineRatings() {
+  OwnRatings own;
+  if (const UserRecord* user = CurrentUserRecord())
+    for (int c = 0; c < 3; ++c)
+      own.rating[c] =
+          static_cast<std::uint16_t>(user->onlineRatings[static_cast<std::size_t>(c)].rating);
+  return own;
+}
+
 void CreateSessionThroughFront(const CreateSessionArgs& args, bool serviceMode) {
   CompetitionFront& front = TheCompetitionFront();
   if (front.createGameSession) front.createGameSession(args);

@@ -11,11 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "competition/competition_lists.h"
 #include "competition/games_list.h"
 #include "competition/session_row.h"
 #include "online/front/session_records.h"
 
 namespace qv {
+
+// What a yes to the leave question carries out again once the running game
+// is left (CompetitionFront::setPendingAction): the window's action that
+// asked it.
+inline constexpr int kPendingCreateGame = 0;          // Create game's Create
+inline constexpr int kPendingChallengeAll = 1024;     // the Ladder info window's
+inline constexpr int kPendingChallengePlayer = 1280;  // challenges
+inline constexpr int kPendingSimulInvitation = 4096;  // the simul's invitation
 
 struct CompetitionFront {
   // The session the lobby lists under this id, as a row; none when its
@@ -42,10 +51,13 @@ struct CompetitionFront {
   std::function<void(bool all)> closeDialogs;
   std::function<void(int state, int priority)> setStatus;
   std::function<void(bool show)> requestRefresh;
-  std::function<void(int action)> setPendingAction;
+  std::function<void(int action)> setPendingAction;  // kPending...
   std::function<void(bool set)> setJoinGameFlag;
   std::function<bool()> hasChallengeTarget;
   std::function<void()> clearChallengeTarget;
+  // Arms the challenge of the lobby player of that name, sent once the
+  // session created next is up; false when no such player is in the lobby.
+  std::function<bool(const std::string& name)> challengePlayer;
 
   // The network front's commands.
   // password: what the user typed for a private session, else empty.
@@ -63,6 +75,12 @@ struct CompetitionFront {
 
   // A message in the program's modeless message box.
   std::function<void(const std::string& text)> showMessage;
+
+  // The session the user is in: whether he hosts it, and its players and
+  // seats (from the lobby's listing in service mode, from the session itself
+  // on a LAN; false when it is not found).
+  std::function<bool()> isSessionHost;
+  std::function<bool(int& players, int& maxPlayers)> activeSessionCounts;
 };
 
 CompetitionFront& TheCompetitionFront();
@@ -75,6 +93,9 @@ int FrontInTournamentArea();
 // The name the web host knows the user by: the online account's, else the
 // program's user name.
 std::string WebAccountName();
+// The user's online ratings per category (bullet, blitz, standard) as his
+// record keeps them.
+OwnRatings CurrentOnlineRatings();
 
 // Creates the game session the arguments describe: in service mode through
 // the create-room task, on a LAN with commands 9 and 10; then the prompt is

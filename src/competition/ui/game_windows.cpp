@@ -36,7 +36,6 @@ constexpr int kSettingsChars = 99;
 // The leave question before a new game, and what "yes" does next.
 constexpr int kStatusLeaveQuestion = 3;
 constexpr int kStatusLeaveBeforeJoin = 4;
-constexpr int kPendingPressCreate = 0;
 
 // The GUI thread's alone (checked in the check build).
 QPointer<CreateGameWindow>& OpenCreateGame() {
@@ -330,7 +329,7 @@ void CreateGameWindow::Create() {
   if (front.hasActiveOnlineGame && front.hasActiveOnlineGame()) {
     if (front.setStatus) front.setStatus(kStatusLeaveQuestion, 1);
     if (front.requestRefresh) front.requestRefresh(true);
-    if (front.setPendingAction) front.setPendingAction(kPendingPressCreate);
+    if (front.setPendingAction) front.setPendingAction(kPendingCreateGame);
     return;
   }
   if (front.leaveOnlineGame) front.leaveOnlineGame();

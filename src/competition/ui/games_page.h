@@ -65,6 +65,9 @@ class GamesPage : public QWidget {
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const ListedSession& RowAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
   int HeldCount() const { return static_cast<int>(held_.size()); }
+  // A held-back session: private to others, or a ladder game waiting for
+  // its opponent (the Ladder info window's challenges take these).
+  const ListedSession& HeldAt(int index) const { return held_[static_cast<std::size_t>(index)]; }
   int SelectedRow() const;
   void SelectRow(int index);
   const SessionRow& SelectedSessionRow() const { return selectedSessionRow_; }

@@ -9,7 +9,9 @@
 #include "app/users.h"
 #include "competition/ladder_rows.h"
 #include "competition/ui/competition_front.h"
+#include "competition/ui/competition_list.h"
 #include "competition/ui/competition_web.h"
+#include "competition/ui/games_page.h"
 #include "competition/ui/ladder_pages.h"
 #include "online/front/web_client.h"
 #include "shell/main_frame.h"
@@ -21,6 +23,45 @@ namespace {
 constexpr int kExperienceGames = 50;
 constexpr int kExperienceRating = 1200;
 constexpr int kLeaveGamePrompt = 3;
+
+// A ladder game for the opponent (every member when empty): the user leaves
+// a game in progress only after the leave question; a waiting game of this
+// ladder the user may take is joined; else a new game is made, private to a
+// challenged player. True when the Ladder info window may close.
+bool ChallengeFromLadder(int ladderId, const std::string& opponent) {
+  CompetitionFront& front = TheCompetitionFront();
+  if (front.hasActiveOnlineGame && front.hasActiveOnlineGame()) {
+    if (front.setStatus) front.setStatus(kLeaveGamePrompt, 1);
+    if (front.requestRefresh) front.requestRefresh(true);
+    if (front.setPendingAction)
+      front.setPendingAction(opponent.empty() ? kPendingChallengeAll : kPendingChallengePlayer);
+    return false;
+  }
+  if (front.leaveOnlineGame) front.leaveOnlineGame();
+  const LadderRecord* ladder = TheLadderList().FindById(ladderId);
+  if (ladder == nullptr) return false;
+  std::vector<SessionRow> listed;
+  // Waiting ladder games are held back from the Online Games list.
+  if (const GamesPage* games = TheGamesPage()) {
+    for (int i = 0; i < games->RowCount(); ++i)
+      listed.push_back(games->RowAt(i).row);
+    for (int i = 0; i < games->HeldCount(); ++i)
+      listed.push_back(games->HeldAt(i).row);
+  }
+  const std::int32_t waiting = FindWaitingLadderGame(listed, *ladder, WebAccountName(), opponent);
+  if (waiting >= 0) {
+    if (front.startJoinRoom) front.startJoinRoom(waiting, false, {});
+    return true;
+  }
+  // The challenge goes out once the session is up; a player who left the
+  // lobby meanwhile gets none, and the game waits open as for every member.
+  const bool challenged =
+      !opponent.empty() && front.challengePlayer && front.challengePlayer(opponent);
+  if (front.closeDialogs) front.closeDialogs(true);
+  if (front.setSpectating) front.setSpectating(false);
+  CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxSessionPlayers, challenged), true);
+  return true;
+}
 
 }  // namespace
 
@@ -47,23 +88,10 @@ void InstallLadders() {
   r.join = [](int id, LadderReply done) {
     TheWebClient().JoinLadder(WebAccountName(), id, DeliverCompetitionAnswer(std::move(done)));
   };
-  // Every member may take the open ladder game; a challenge to one player
-  // needs the front's challenge, which is not there yet (that button stays
-  // greyed).
-  r.challengeAll = [](int ladderId) {
-    CompetitionFront& front = TheCompetitionFront();
-    if (front.hasActiveOnlineGame && front.hasActiveOnlineGame()) {
-      // The prompt asks to leave the running game first.
-      if (front.setStatus) front.setStatus(kLeaveGamePrompt, 1);
-      if (front.requestRefresh) front.requestRefresh(true);
-      return false;
-    }
-    if (front.leaveOnlineGame) front.leaveOnlineGame();
-    if (front.closeDialogs) front.closeDialogs(true);
-    if (front.setSpectating) front.setSpectating(false);
-    CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxSessionPlayers, false), true);
-    return true;
+  r.challenge = [](int ladderId, const std::string& opponent) {
+    return !opponent.empty() && ChallengeFromLadder(ladderId, opponent);
   };
+  r.challengeAll = [](int ladderId) { return ChallengeFromLadder(ladderId, std::string()); };
   r.create = [](int rp, int length, LadderReply done) {
     const std::string own = WebAccountName();
     TheWebClient().CreateLadder(own, own, rp, length, DeliverCompetitionAnswer(std::move(done)));

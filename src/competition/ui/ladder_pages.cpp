@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -248,23 +249,12 @@ LadderInfoWindow::LadderInfoWindow(QWidget* parent) : QDialog(parent) {
   resize(560, 320);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ClickColumn(c); });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
-  const auto selectedName = [this]() -> std::string {
-    const int row = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) : -1;
-    return row >= 0 && row < static_cast<int>(rows_.size())
-               ? rows_[static_cast<std::size_t>(row)].entry.name
-               : std::string();
-  };
-  connect(view_, &QPushButton::clicked, this, [selectedName] {
-    if (R().viewPlayer && !selectedName().empty()) R().viewPlayer(selectedName());
-  });
-  connect(challenge_, &QPushButton::clicked, this, [this, selectedName] {
-    if (R().challenge && !selectedName().empty() &&
-        R().challenge(SelectedLadderId(), selectedName()))
-      close();
-  });
-  connect(challengeAll_, &QPushButton::clicked, this, [this] {
-    if (R().challengeAll && R().challengeAll(SelectedLadderId())) close();
-  });
+  connect(view_, &QPushButton::clicked, this, [this] { ViewSelectedPlayer(); });
+  connect(challenge_, &QPushButton::clicked, this, [this] { ChallengeSelectedPlayer(); });
+  ConnectRowMenu(
+      list_, this, [this](int row) { return RowMenu(row); },
+      [this](int command) { MenuCommand(command); });
+  connect(challengeAll_, &QPushButton::clicked, this, [this] { ChallengeAllPlayers(); });
   connect(join_, &QPushButton::clicked, this, [this] {
     close();
     SendJoinLadder();
@@ -358,20 +348,76 @@ void LadderInfoWindow::ClickColumn(int column) {
   Fill();
 }
 
+bool LadderInfoWindow::MayChallenge(const LadderPlayerView& p) const {
+  const LadderRecord* ladder = TheLadderList().FindById(SelectedLadderId());
+  if (ladder == nullptr || !R().challenge) return false;
+  const int state = R().lobbyState ? R().lobbyState(p.entry.name) : -1;
+  return CanChallengeLadderPlayer(p, state, ladder->isMember, Now(),
+                                  static_cast<std::int64_t>(ladder->endTime));
+}
+
 void LadderInfoWindow::UpdateButtons() {
   const LadderRecord* ladder = TheLadderList().FindById(SelectedLadderId());
-  const int row = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) : -1;
+  const int row = CurrentListRow(list_);
   if (ladder == nullptr || row < 0 || row >= static_cast<int>(rows_.size())) {
     challenge_->setEnabled(false);
     view_->setEnabled(false);
     return;
   }
   const LadderPlayerView& p = rows_[static_cast<std::size_t>(row)];
-  const int state = R().lobbyState ? R().lobbyState(p.entry.name) : -1;
-  challenge_->setEnabled(static_cast<bool>(R().challenge) &&
-                         CanChallengeLadderPlayer(p, state, ladder->isMember, Now(),
-                                                  static_cast<std::int64_t>(ladder->endTime)));
+  challenge_->setEnabled(MayChallenge(p));
   view_->setEnabled(static_cast<bool>(R().viewPlayer) && p.online);
+}
+
+std::string LadderInfoWindow::SelectedName() const {
+  const int row = CurrentListRow(list_);
+  return row >= 0 && row < static_cast<int>(rows_.size())
+             ? rows_[static_cast<std::size_t>(row)].entry.name
+             : std::string();
+}
+
+void LadderInfoWindow::ViewSelectedPlayer() {
+  const std::string name = SelectedName();
+  if (R().viewPlayer && !name.empty()) R().viewPlayer(name);
+}
+
+void LadderInfoWindow::ChallengeSelectedPlayer() {
+  const std::string name = SelectedName();
+  if (R().challenge && !name.empty() && R().challenge(SelectedLadderId(), name)) close();
+}
+
+void LadderInfoWindow::ChallengeAllPlayers() {
+  if (R().challengeAll && R().challengeAll(SelectedLadderId())) close();
+}
+
+std::unique_ptr<QMenu> LadderInfoWindow::RowMenu(int row) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+  menuRow_ = row;
+  const LadderPlayerView& p = rows_[static_cast<std::size_t>(row)];
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("ladderPlayersMenu");
+  const bool canView = static_cast<bool>(R().viewPlayer);
+  if (p.own) {
+    AddMenuCommand(*menu, QString::fromStdString("View Profile for " + OwnName()),
+                   kLadderViewPlayerButton, canView);
+    return menu;
+  }
+  AddMenuCommand(*menu, QString::fromStdString("View Profile for " + p.entry.name),
+                 kLadderViewPlayerButton, canView && p.online);
+  AddMenuCommand(*menu, QString::fromStdString("Challenge " + p.entry.name), kLadderChallengeButton,
+                 MayChallenge(p));
+  return menu;
+}
+
+void LadderInfoWindow::MenuCommand(int command) {
+  const int row = menuRow_;
+  menuRow_ = -1;
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  list_->setCurrentItem(list_->topLevelItem(row));
+  if (command == kLadderViewPlayerButton)
+    ViewSelectedPlayer();
+  else if (command == kLadderChallengeButton)
+    ChallengeSelectedPlayer();
 }
 
 namespace {

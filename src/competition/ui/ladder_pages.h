@@ -13,6 +13,7 @@
 #include <QWizard>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -107,6 +109,19 @@ class LadderInfoWindow : public QDialog {
   void TakeReply(const std::string& reply);
   void Fill();
   void ClickColumn(int column);
+  // The right-click menu of the row shown at that index: "View Profile for"
+  // the player (greyed while he is offline) and "Challenge" him (as the
+  // Challenge player button allows); the user's own row offers only his
+  // profile. Null for no row.
+  std::unique_ptr<QMenu> RowMenu(int row);
+  // A command of that menu: the menu's row becomes the selected one and the
+  // button of that command acts on it.
+  void MenuCommand(int command);
+  // The buttons' actions on the selected row; a challenge that goes ahead
+  // closes the window.
+  void ViewSelectedPlayer();
+  void ChallengeSelectedPlayer();
+  void ChallengeAllPlayers();
 
   QTreeWidget* List() const { return list_; }
   QLabel* NameLabel() const { return name_; }
@@ -114,6 +129,8 @@ class LadderInfoWindow : public QDialog {
 
  private:
   void UpdateButtons();
+  std::string SelectedName() const;
+  bool MayChallenge(const LadderPlayerView& player) const;
 
   QTreeWidget* list_ = nullptr;
   QLabel* name_ = nullptr;
@@ -124,6 +141,7 @@ class LadderInfoWindow : public QDialog {
   std::vector<LadderPlayerView> rows_;
   int sortColumn_ = 0;
   bool ascending_ = true;
+  int menuRow_ = -1;
 };
 // The open info window, or null.
 LadderInfoWindow* OpenLadderInfoWindow();

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QStringList>
 #include <QTreeWidget>
@@ -46,6 +47,27 @@ int CurrentListRow(const QTreeWidget* list) {
 void ShowSortState(QTreeWidget* list, ListSortState state) {
   list->header()->setSortIndicator(state.column,
                                    state.ascending != 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void AddMenuCommand(QMenu& menu, const QString& text, int command, bool enabled) {
+  QAction* action = menu.addAction(text);
+  action->setData(command);
+  action->setEnabled(enabled);
+}
+
+void ConnectRowMenu(QTreeWidget* list, QWidget* owner,
+                    std::function<std::unique_ptr<QMenu>(int row)> build,
+                    std::function<void(int command)> run) {
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, owner,
+                   [list, build = std::move(build), run = std::move(run)](const QPoint& at) {
+                     QTreeWidgetItem* item = list->itemAt(at);
+                     if (item == nullptr) return;
+                     std::unique_ptr<QMenu> menu = build(list->indexOfTopLevelItem(item));
+                     if (!menu) return;
+                     QAction* chosen = menu->exec(list->viewport()->mapToGlobal(at));
+                     if (chosen != nullptr) run(chosen->data().toInt());
+                   });
 }
 
 }  // namespace qv

@@ -1,15 +1,19 @@
 // The parts the competition pages and info windows share: their list views
 // with clickable headers, their buttons (greyed until a row allows them),
-// the sort state's header image, and the selected row. Main thread
-// only.
+// the sort state's header image, the selected row and the rows' right-click
+// menus. Main thread only.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 
 #include "competition/session_row.h"
 
 class QHBoxLayout;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -29,5 +33,14 @@ int CurrentListRow(const QTreeWidget* list);
 // The sort column's header image for the state (session_row.h), whose
 // header clicks ClickSortColumn follows.
 void ShowSortState(QTreeWidget* list, ListSortState state);
+
+// A menu item that carries its command id.
+void AddMenuCommand(QMenu& menu, const QString& text, int command, bool enabled);
+// The list's right click: for a click on a row, the row's menu (made by
+// `build` with the row's index; null for none) pops up at the click, and
+// the chosen item's command goes to `run`.
+void ConnectRowMenu(QTreeWidget* list, QWidget* owner,
+                    std::function<std::unique_ptr<QMenu>(int row)> build,
+                    std::function<void(int command)> run);
 
 }  // namespace qv

@@ -85,15 +85,6 @@ bool AskPassword(std::string& password) {
   return true;
 }
 
-OwnRatings CurrentRatings() {
-  OwnRatings own;
-  if (const UserRecord* user = CurrentUserRecord())
-    for (int c = 0; c < 3; ++c)
-      own.rating[c] =
-          static_cast<std::uint16_t>(user->onlineRatings[static_cast<std::size_t>(c)].rating);
-  return own;
-}
-
 // White's waiting game of the scheduled match on the Online Games page.
 const SessionRow* WhiteSession() {
   const ScheduledMatchState& m = TheScheduledMatch();
@@ -265,7 +256,7 @@ void InstallOnlineTournaments() {
   r.ownName = [] { return WebAccountName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.now = [] { return HostNow(); };
-  r.ownRatings = [] { return CurrentRatings(); };
+  r.ownRatings = [] { return CurrentOnlineRatings(); };
   r.unlockAll = [] { return IsUnlockAll(); };
   r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
   r.showMessage = [](const std::string& text) { Notice(text); };

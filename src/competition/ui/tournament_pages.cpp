@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -168,6 +169,9 @@ TournamentsPage::TournamentsPage(QWidget* parent) : QWidget(parent) {
   connect(list_, &QTreeWidget::itemActivated, this, [this] { OpenInfo(); });
   connect(join_, &QPushButton::clicked, this, [this] { JoinSelected(); });
   connect(info_, &QPushButton::clicked, this, [this] { OpenInfo(); });
+  ConnectRowMenu(
+      list_, this, [this](int row) { return RowMenu(row); },
+      [this](int command) { MenuCommand(command); });
   // The time column ages; a pending game in progress is asked about again.
   auto* times = new QTimer(this);
   times->setInterval(kTimesRefreshMs);
@@ -255,6 +259,7 @@ void TournamentsPage::UpdateButtons() {
 }
 
 void TournamentsPage::JoinSelected() {
+  menuTarget_ = -1;
   const std::int32_t id = SelectedRowTournament();
   const TournamentRecord* t = TheTournamentList().FindById(id);
   if (t == nullptr || !CanJoinListedTournament(*t)) return;
@@ -264,9 +269,44 @@ void TournamentsPage::JoinSelected() {
 }
 
 void TournamentsPage::OpenInfo() {
+  menuTarget_ = -1;
   const std::int32_t id = SelectedRowTournament();
   if (id < 0) return;
   if (id == SelectedTournamentId() && !InfoWindow().isNull() && InfoWindow()->isVisible()) return;
+  OpenInfoWindow(id);
+}
+
+std::unique_ptr<QMenu> TournamentsPage::RowMenu(int row) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+  const TournamentRecord* t = TheTournamentList().FindById(rows_[static_cast<std::size_t>(row)]);
+  if (t == nullptr) return nullptr;
+  menuTarget_ = t->id;
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("tournamentsMenu");
+  AddMenuCommand(*menu, "Join this tournament", kTournamentMenuJoin, CanJoinListedTournament(*t));
+  AddMenuCommand(*menu, "View tournament info", kTournamentMenuInfo, true);
+  return menu;
+}
+
+void TournamentsPage::MenuCommand(int command) {
+  const std::int32_t id = menuTarget_;
+  menuTarget_ = -1;
+  const TournamentRecord* t = TheTournamentList().FindById(id);
+  if (t == nullptr) return;
+  if (command == kTournamentMenuJoin) {
+    // The list may have changed while the menu was open.
+    if (!CanJoinListedTournament(*t)) return;
+    CloseTournamentInfoWindow();
+    SelectedTournamentId() = id;
+    JoinSelectedTournament();
+  } else if (command == kTournamentMenuInfo) {
+    // The window already showing that tournament stays as it is.
+    if (id == SelectedTournamentId() && !InfoWindow().isNull()) return;
+    OpenInfoWindow(id);
+  }
+}
+
+void TournamentsPage::OpenInfoWindow(std::int32_t id) {
   SelectedTournamentId() = id;
   CloseTournamentInfoWindow();
   auto* info = new TournamentInfoWindow(window());

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -42,6 +44,9 @@ inline constexpr int kTournamentScheduleControl = 4012;
 inline constexpr int kTournamentChangeViewButton = 5512;
 inline constexpr int kTournamentViewPlayerButton = 8;
 inline constexpr int kTournamentJoinGameButton = 5513;
+// The Tournaments page's right-click menu.
+inline constexpr int kTournamentMenuJoin = 5484;
+inline constexpr int kTournamentMenuInfo = 5483;
 
 using TournamentReply = std::function<void(const std::string& answer)>;
 
@@ -105,6 +110,13 @@ class TournamentsPage : public QWidget {
   void ClickColumn(int column);
   void JoinSelected();
   void OpenInfo();
+  // The right-click menu of the row shown at that index, whose tournament
+  // becomes the menu's target: "Join this tournament" (greyed unless it may
+  // be joined) and "View tournament info". Null for no row.
+  std::unique_ptr<QMenu> RowMenu(int row);
+  // A command of that menu, on its target (the buttons act on the selected
+  // row and forget the target).
+  void MenuCommand(int command);
 
   QTreeWidget* List() const { return list_; }
   QPushButton* JoinButton() const { return join_; }
@@ -119,8 +131,10 @@ class TournamentsPage : public QWidget {
  private:
   void UpdateButtons();
   std::int32_t SelectedRowTournament() const;
+  void OpenInfoWindow(std::int32_t id);
 
   QTimer* refresh_ = nullptr;
+  std::int32_t menuTarget_ = -1;
   QTreeWidget* list_ = nullptr;
   QPushButton* join_ = nullptr;
   QPushButton* info_ = nullptr;

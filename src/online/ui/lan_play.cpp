@@ -210,9 +210,9 @@ void InstallLanPlay() {
 
   GameServices& game = Services();
   game.IsSessionHost = [front] { return front->GetInGameState() != 0 && front->IsSessionHost(); };
-  // A simultaneous exhibition is the online service's; a LAN session never
-  // holds one.
-  game.IsSimulHost = [] { return false; };
+  game.IsSimulHost = [controller, front] {
+    return front->GetInGameState() != 0 && controller->IsSimulSession() && front->IsSessionHost();
+  };
   game.CanLocalPlayerMove = [controller](GameRecord* g) {
     return !IsNetworkGame(g) || controller->CanLocalPlayerMove(g);
   };

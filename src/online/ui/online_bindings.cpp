@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
+#include "competition/ui/ladder_pages.h"
+#include "competition/ui/simul_window.h"
 #include "competition/web_reply_fields.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -21,6 +24,7 @@
 #include "online/front/lan_connection.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
+#include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_boxes.h"
@@ -128,6 +132,32 @@ std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
   return listed;
 }
 
+// What the Simultaneous Game window asks of the session it waits in: the
+// host, and the players the lobby lists for it (service mode) or the
+// session counts itself (LAN); and the web host's simul news, which name
+// the active session.
+void FillSimulSessionCalls(CompetitionFront& table) {
+  SimulNewsRequests& news = TheSimulNewsRequests();
+  news.created = [](int opponents) {
+    TheWebClient().CreateSimulNews(WebAccountName(), opponents, nullptr);
+  };
+  news.started = [](int players) {
+    TheWebClient().StartSimulNews(WebAccountName(), players, nullptr);
+  };
+  news.cancelled = [] { TheWebClient().CancelSimulNews(WebAccountName(), nullptr); };
+  table.isSessionHost = [] { return Front() != nullptr && Front()->IsSessionHost(); };
+  table.activeSessionCounts = [](int& players, int& maxPlayers) {
+    if (Front() == nullptr) return false;
+    const SessionParams* params =
+        Front()->IsServiceMode() ? Front()->GetSessionParamsOf(Front()->GetActiveSessionInfo().uid)
+                                 : &Front()->GetActiveSessionParams();
+    if (params == nullptr) return false;
+    players = params->playerCount;
+    maxPlayers = params->maxPlayers;
+    return true;
+  };
+}
+
 void FillCompetitionFront() {
   CompetitionFront& table = TheCompetitionFront();
   table.listedSession = SessionFromFront;
@@ -188,6 +218,14 @@ void FillCompetitionFront() {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
   table.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
+  table.setPendingAction = [](int action) {
+    if (Controller() != nullptr) Controller()->SetPendingAction(action);
+  };
+  table.challengePlayer = [](const std::string& name) {
+    if (Front() == nullptr) return false;
+    const std::uint16_t id = Front()->FindPlayerId(name.c_str(), "");
+    return id != 0xFFFF && Front()->ChallengePlayer(id) != nullptr;
+  };
   table.startJoinRoom = [](std::int32_t session, bool spectator, const std::string& password) {
     if (Front() == nullptr || Controller() == nullptr) return;
     Front()->SetJoinPassword(password.c_str());
@@ -224,6 +262,7 @@ void FillCompetitionFront() {
   table.showMessage = [](const std::string& text) {
     if (const auto& show = Services().ShowModelessMessageBoxTimed) show(text, 0, 120);
   };
+  FillSimulSessionCalls(table);
 }
 
 void FillRoomCalls() {
@@ -303,6 +342,28 @@ void FillRoomCalls() {
   };
 }
 
+// What the windows that asked the leave question do again once the game
+// is left: press Create game's Create, the Ladder info window's challenges,
+// send the Simultaneous Game window's invitation (opening it if need be).
+void RunPendingLeaveAction(int action) {
+  switch (action) {
+    case kPendingCreateGame:
+      if (CreateGameWindow* create = TheCreateGameWindow()) create->Create();
+      return;
+    case kPendingChallengeAll:
+      if (LadderInfoWindow* ladder = OpenLadderInfoWindow()) ladder->ChallengeAllPlayers();
+      return;
+    case kPendingChallengePlayer:
+      if (LadderInfoWindow* ladder = OpenLadderInfoWindow()) ladder->ChallengeSelectedPlayer();
+      return;
+    case kPendingSimulInvitation:
+      OpenSimulGameWindow(OnlineServiceMode(), false)->SendInvitation();
+      return;
+    default:
+      return;
+  }
+}
+
 // The rooms' part of what the controller asks of the windows: the status
 // prompt's box (opened without blocking; Yes to the disconnect question ends
 // the session in the room), the end-of-game box with Rematch and Leave
@@ -340,6 +401,11 @@ void HookController(CNetMenuInterface& controller) {
         });
   };
   services.closeResultBox = CloseResultBox;
+  services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
+  // After the answer, as the window's own press would come.
+  services.runPendingAction = [](int action) {
+    QTimer::singleShot(0, TheMainFrame(), [action] { RunPendingLeaveAction(action); });
+  };
   auto listed = services.listChanged;
   services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
                                   const LobbyListChange& change) {

@@ -20,6 +20,7 @@
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/ladder_install.h"
+#include "competition/ui/simul_window.h"
 #include "competition/ui/tournament_install.h"
 #include "game/game_engines.h"
 #include "game/game_flags.h"
@@ -71,7 +72,9 @@ RoomState& State() {
 }
 
 // Commands whose windows or features come with the community windows and
-// the online service: they stay greyed here.
+// the online service: they stay greyed here. The Simultaneous Game window
+// is built, but its command waits for the boards' play: a started
+// exhibition would not yet give each opponent a board.
 constexpr int kNotBuiltCommands[] = {
     kCommandSimulGamesList, kCommandCreateSimulGame, kCommandModifyUserInfo,  kCommandChangeUser,
     kCommandTournamentArea, kCommandWebBrowser,      kCommandMiniGameWindow50};
@@ -418,6 +421,9 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandGetGame:
       if (enabled && ConnectionState() >= 4) ShowToolWindow(kGetGameSlot);
       return 1;
+    case kCommandCreateSimulGame:
+      if (enabled && ConnectionState() >= 4) OpenSimulGameWindow(OnlineServiceMode(), false);
+      return 1;
     case kCommandCreateCcGame:
       if (ConnectionState() >= 4) ShowCreateCCGameWindow();
       return 1;
@@ -583,7 +589,7 @@ void UpdateOnlineMenus(bool gameOver) {
   EnableAll({kCommandLeaveBoard, kCommandPrintBoard}, true);
   Enable(kCommandPrintMoveList, !lesson);
   EnableAll({kCommandModifyUserInfo, kCommandChangeUser}, false);
-  EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, true);
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame}, true);
   if (spectator) {
     // A watcher or a student looks on: nothing of the game is his to do.
     EnableAll({kCommandOfferDraw, kCommandResign, kCommandRematch, kCommandSandboxAnalyze,
@@ -614,7 +620,7 @@ void ReturnToLobby(bool disableGameCommands) {
   ApplyRoomLayout(OnlineRoomId());
   Enable(kCommandToolWindow22, true);
   UpdateRoomMenus();
-  EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, true);
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame}, true);
   if (disableGameCommands) {
     EnableAll(
         {kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
@@ -646,7 +652,9 @@ void EnableCommunityCommands() {
 }  // namespace
 
 void SetLoggedInMenus() {
-  EnableAll({kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby}, true);
+  EnableAll(
+      {kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby, kCommandCreateSimulGame},
+      true);
   EnableCommunityCommands();
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
@@ -659,7 +667,9 @@ void SetLoggedOutMenus() {
     ShowWindowSlot(slot, kShowHide);
   Uncheck(kCommandGetGame);
   Uncheck(kCommandCreateOnlineGame);
-  EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby}, false);
+  EnableAll(
+      {kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby, kCommandCreateSimulGame},
+      false);
   EnableCommunityCommands();
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect)) connect->setText("&Connect");

@@ -1,13 +1,15 @@
 // The clan windows under offscreen Qt, over fake web requests: the League
 // page built from the host's list (inactive clans last, the own clan's
 // members asked), joining and leaving by the rules with the host's answers
-// shown, the Clan info window's member rows and the manager's buttons, and
-// the Create My Clan dialog's checks and the answers of older requests.
+// shown, the League page's right-click menu, the Clan info window's member
+// rows and the manager's buttons, and the Create My Clan dialog's checks and
+// the answers of older requests.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -116,6 +118,49 @@ TEST_F(ClanPages, TheLeagueListsActiveClansFirstAndKnowsTheOwnClan) {
   list->setCurrentItem(list->topLevelItem(0));
   EXPECT_EQ(page.JoinButton()->text(), "Join this clan");
   EXPECT_TRUE(page.InfoButton()->isEnabled());
+}
+
+TEST_F(ClanPages, TheRightClickMenuActsOnItsRowAndIsGreyedInTheTournamentArea) {
+  LeaguePage page(nullptr);
+  page.Request();
+  Take();
+  ASSERT_EQ(page.Rows(), (std::vector<std::int32_t>{3, 5, 4}));
+  const auto items = [](const QMenu& menu) {
+    std::vector<std::string> texts;
+    for (const QAction* a : menu.actions())
+      texts.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (greyed)"));
+    return texts;
+  };
+  EXPECT_EQ(page.RowMenu(3), nullptr);
+  EXPECT_EQ(items(*page.RowMenu(0)),
+            (std::vector<std::string>{"Leave this clan", "View clan info"}));
+  EXPECT_EQ(items(*page.RowMenu(2)),
+            (std::vector<std::string>{"Join this clan", "View clan info"}));
+
+  // Row 0 stays selected; the menus act on their own rows.
+  EXPECT_EQ(page.List()->currentItem(), page.List()->topLevelItem(0));
+  answer = "1000001#0#Pawns#";
+  page.RowMenu(2);
+  page.MenuCommand(kClanMenuJoinOrLeave);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"join 4", "list", "info 3"}));
+  page.RowMenu(1);
+  page.MenuCommand(kClanMenuInfo);
+  EXPECT_EQ(Take(), std::vector<std::string>{"info 5"});
+  EXPECT_EQ(InfoClanId(), 5);
+  // Again for the clan shown: the window stays, nothing asked; a button
+  // forgets the menu's target.
+  page.RowMenu(1);
+  page.MenuCommand(kClanMenuInfo);
+  page.RowMenu(2);
+  page.OpenInfo();
+  EXPECT_EQ(Take(), std::vector<std::string>{"info 3"});
+  page.MenuCommand(kClanMenuJoinOrLeave);
+  EXPECT_TRUE(Take().empty());
+
+  // In the tournament area both are greyed.
+  TheClanWebRequests().inTournamentArea = [] { return true; };
+  EXPECT_EQ(items(*page.RowMenu(2)),
+            (std::vector<std::string>{"Join this clan (greyed)", "View clan info (greyed)"}));
 }
 
 TEST_F(ClanPages, JoiningGoesToTheManagerUnlessTheClanIsEmpty) {

@@ -24,6 +24,8 @@
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/games_page.h"
+#include "competition/ui/ladder_install.h"
+#include "competition/ui/ladder_pages.h"
 #include "online/time_control.h"
 #include "platform/profile_ini.h"
 
@@ -480,6 +482,93 @@ TEST_F(CompetitionWindows, ARemovedSelectedRowLeavesTheFirstRowSelected) {
   window->RefreshLists(kRefreshSessionRemoved, 2);
   EXPECT_EQ(page->SelectedRow(), -1);
   EXPECT_FALSE(page->JoinButton()->isEnabled());
+}
+
+// A ladder challenge from the Ladder info window: a waiting game of the
+// ladder whose host may still be played is joined; otherwise a game is made,
+// private to a challenged player, whose challenge is armed first; a running
+// game is left only after the leave question.
+TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
+  InstallLadders();
+  CompetitionFront& front = TheCompetitionFront();
+  front.challengePlayer = [this](const std::string& name) {
+    calls.push_back("challenge " + name);
+    return name != "gone";
+  };
+  LadderRecord ladder;
+  ladder.id = 7;
+  ladder.isMember = true;
+  TheLadderList().RemoveAll();
+  TheLadderList().Merge({ladder});
+  const auto player = [](const char* name, std::int8_t first, std::int8_t second) {
+    LadderPlayerEntry p;
+    p.name = name;
+    p.results[0] = first;
+    p.results[1] = second;
+    return p;
+  };
+  TheLadderList().FindById(7)->players = {player("bob", 0, 0), player("dave", 1, -3),
+                                          player("eve", 2, 0), player("gone", 0, 0)};
+  CompetitionListWindow* list = CreateCompetitionList(nullptr, true);
+  const auto ladderGame = [&](std::int32_t id, const char* host, int ladderId,
+                              std::uint32_t more = 0) {
+    ListedSession& listed = List(id, host, kLadderGameFlags | more, 15, 0);
+    listed.row.competitionId = ladderId;
+    listed.row.players = 1;
+    listed.row.maxPlayers = 2;
+    list->RefreshLists(kRefreshSessionAdded, id);
+  };
+  ladderGame(1, "dave", 7);                  // two games played already
+  ladderGame(2, "bob", 8);                   // another ladder
+  ladderGame(4, "bob", 7, kSessionPrivate);  // for the player bob challenged
+  ladderGame(3, "BOB", 7);
+  LadderWebRequests& r = TheLadderWebRequests();
+  ASSERT_TRUE(r.challenge && r.challengeAll);
+
+  EXPECT_TRUE(r.challenge(7, "bob"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 103"}));
+  calls.clear();
+  EXPECT_TRUE(r.challengeAll(7));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 103"}));
+  EXPECT_TRUE(created.empty());
+
+  // Eve hosts nothing: her game is made private to her, challenge armed.
+  calls.clear();
+  messages.clear();
+  EXPECT_TRUE(r.challenge(7, "eve"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "challenge eve"}));
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_TRUE(created[0].isPrivate);
+  EXPECT_EQ(created[0].flags, kLadderGameFlags);
+  EXPECT_EQ(created[0].competitionId, 7);
+  EXPECT_EQ(created[0].maxPlayers, 2);
+  EXPECT_EQ(created[0].minutes, 15);
+  EXPECT_EQ(messages, std::vector<std::string>{"Password: Qx7pK2mWz9aLr4T"});
+  // A player no longer in the lobby cannot be told: the game waits open.
+  calls.clear();
+  EXPECT_TRUE(r.challenge(7, "gone"));
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_FALSE(created[1].isPrivate);
+
+  // With every seat taken, the challenge to all makes an open game.
+  lobby[3].row.players = 2;
+  list->RefreshLists(kRefreshSessionChanged, 3);
+  calls.clear();
+  EXPECT_TRUE(r.challengeAll(7));
+  EXPECT_EQ(calls, std::vector<std::string>{"leave"});
+  ASSERT_EQ(created.size(), 3u);
+  EXPECT_FALSE(created[2].isPrivate);
+
+  // A game in progress: the leave question, with what to repeat after yes.
+  activeGame = true;
+  calls.clear();
+  EXPECT_FALSE(r.challenge(7, "eve"));
+  EXPECT_FALSE(r.challengeAll(7));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"status 3 1", "pending 1280", "status 3 1", "pending 1024"}));
+  EXPECT_EQ(created.size(), 3u);
+  TheLadderWebRequests() = LadderWebRequests{};
+  TheLadderList().RemoveAll();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The ladder windows under offscreen Qt, over fake web requests: the
 // Ladders page built from the host's list (ended ladders last, a known
 // ladder taking the changed fields, an error leaving the list), joining with
-// the host's answer shown, the Ladder info window's players and buttons, and
-// the Create New Ladder wizard's codes kept across its pages.
+// the host's answer shown, the Ladder info window's players, buttons and
+// right-click menu, and the Create New Ladder wizard's codes kept across its
+// pages.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -159,6 +161,62 @@ TEST_F(LadderPages, TheInfoWindowShowsTheHostsRankingAndWhatTheUserMayDo) {
   asked.clear();
   page.OpenInfo();
   EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(LadderPages, TheInfoWindowsMenuOffersTheProfileAndAChallengeOfItsRow) {
+  TheLadderWebRequests().lobbyState = [](const std::string& name) {
+    return name == "dave" ? 1 : name == "alice" ? -1 : 0;
+  };
+  std::vector<std::string> acted;
+  TheLadderWebRequests().viewPlayer = [&](const std::string& name) {
+    acted.push_back("view " + name);
+  };
+  TheLadderWebRequests().challenge = [&](int ladderId, const std::string& name) {
+    acted.push_back("challenge " + std::to_string(ladderId) + " " + name);
+    return false;  // the window stays (a leave question, say)
+  };
+  LaddersPage page(nullptr);
+  page.Request();
+  // Ladder 7, running, the user a member.
+  pendingList("1000000#0#1#7#1#alice#0#1500#999000#1086400#1604800#3#1#");
+  page.OpenInfo();
+  LadderInfoWindow* info = OpenLadderInfoWindow();
+  ASSERT_NE(info, nullptr);
+  // Bob idle with no games against the user, Dave playing, Alice offline,
+  // Eve idle with two games already, and the user.
+  pendingInfo(
+      "1000000#0#7#bob#1216#1#0#0#0#0#dave#1300#2#0#0#0#0#alice#1184#3#0#0#0#0#"
+      "carol#1250#4#0#0#0#0#eve#1100#5#0#0#0#2#w#1#b#2#");
+  ASSERT_EQ(info->List()->topLevelItemCount(), 5);
+  const auto items = [&](int row) {
+    std::vector<std::string> texts;
+    const std::unique_ptr<QMenu> menu = info->RowMenu(row);
+    for (const QAction* a : menu->actions())
+      texts.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (greyed)"));
+    return texts;
+  };
+  EXPECT_EQ(info->RowMenu(5), nullptr);
+  EXPECT_EQ(items(0), (std::vector<std::string>{"View Profile for bob", "Challenge bob"}));
+  EXPECT_EQ(items(1),
+            (std::vector<std::string>{"View Profile for dave", "Challenge dave (greyed)"}));
+  EXPECT_EQ(items(2), (std::vector<std::string>{"View Profile for alice (greyed)",
+                                                "Challenge alice (greyed)"}));
+  EXPECT_EQ(items(3), std::vector<std::string>{"View Profile for carol"});
+  EXPECT_EQ(items(4), (std::vector<std::string>{"View Profile for eve", "Challenge eve (greyed)"}));
+
+  // A command selects the menu's row and acts on it, as its button does.
+  info->RowMenu(1);
+  info->MenuCommand(kLadderViewPlayerButton);
+  EXPECT_EQ(info->List()->currentItem(), info->List()->topLevelItem(1));
+  info->RowMenu(0);
+  info->MenuCommand(kLadderChallengeButton);
+  EXPECT_EQ(info->List()->currentItem(), info->List()->topLevelItem(0));
+  EXPECT_TRUE(info->Button(kLadderChallengeButton)->isEnabled());
+  info->Button(kLadderChallengeButton)->click();
+  EXPECT_EQ(acted, (std::vector<std::string>{"view dave", "challenge 7 bob", "challenge 7 bob"}));
+  EXPECT_EQ(OpenLadderInfoWindow(), info);    // a challenge that did not go ahead
+  info->MenuCommand(kLadderChallengeButton);  // no menu open: nothing
+  EXPECT_EQ(acted.size(), 3u);
 }
 
 TEST_F(LadderPages, TheWizardKeepsItsChoicesAcrossItsPagesAndSendsTheirCodes) {

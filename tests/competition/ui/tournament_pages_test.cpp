@@ -3,13 +3,16 @@
 // following the tournament, an error leaving the list), joining an open
 // tournament without a password and a private one with the password typed
 // (asked again after a wrong one), the info window asking for the pairings
-// only once play has begun, and the wizard's checks, kept choices and the
-// request it sends (no password while Private is off).
+// only once play has begun, the right-click menu acting on its own row, and
+// the wizard's checks, kept choices and the request it sends (no password
+// while Private is off).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -136,6 +139,57 @@ TEST_F(TournamentPages, TheListShowsOpenTournamentsFirstAndJoinsWithoutAPassword
   EXPECT_EQ(list->topLevelItemCount(), 0);
   EXPECT_FALSE(page.JoinButton()->isEnabled());
   EXPECT_FALSE(page.InfoButton()->isEnabled());
+}
+
+TEST_F(TournamentPages, TheRightClickMenuActsOnItsRowNotOnTheSelectedOne) {
+  TournamentsPage page(nullptr);
+  page.Request();
+  pendingList(kTournaments);
+  ASSERT_EQ(page.Rows(), (std::vector<std::int32_t>{4, 5}));
+  const auto items = [](const QMenu& menu) {
+    std::vector<std::string> texts;
+    for (const QAction* a : menu.actions())
+      texts.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (greyed)"));
+    return texts;
+  };
+  EXPECT_EQ(page.RowMenu(2), nullptr);
+  EXPECT_EQ(items(*page.RowMenu(1)),
+            (std::vector<std::string>{"Join this tournament (greyed)", "View tournament info"}));
+  EXPECT_EQ(items(*page.RowMenu(0)),
+            (std::vector<std::string>{"Join this tournament", "View tournament info"}));
+
+  // The selection stays on row 0; the menu of row 1 opens row 1's info.
+  EXPECT_EQ(page.List()->currentItem(), page.List()->topLevelItem(0));
+  page.RowMenu(1);
+  asked.clear();
+  page.MenuCommand(kTournamentMenuInfo);
+  ASSERT_NE(OpenTournamentInfoWindow(), nullptr);
+  EXPECT_EQ(SelectedTournamentId(), 5);
+  EXPECT_EQ(asked, std::vector<std::string>{"players 5"});
+  // The same again: the open window stays, nothing asked.
+  page.RowMenu(1);
+  asked.clear();
+  page.MenuCommand(kTournamentMenuInfo);
+  EXPECT_TRUE(asked.empty());
+  // A command without a menu target does nothing; a button press forgets
+  // the target and acts on the selected row.
+  CloseTournamentInfoWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  page.MenuCommand(kTournamentMenuJoin);
+  EXPECT_TRUE(asked.empty());
+  page.RowMenu(1);
+  page.JoinSelected();
+  page.MenuCommand(kTournamentMenuJoin);
+  EXPECT_EQ(asked, (std::vector<std::string>{"join 4 ''", "list", "next"}));
+
+  // Join from the menu on a row that is not selected.
+  pendingList(kTournaments);
+  page.List()->setCurrentItem(page.List()->topLevelItem(1));
+  page.RowMenu(0);
+  asked.clear();
+  page.MenuCommand(kTournamentMenuJoin);
+  EXPECT_EQ(asked, (std::vector<std::string>{"join 4 ''", "list", "next"}));
+  EXPECT_EQ(SelectedTournamentId(), 4);
 }
 
 TEST_F(TournamentPages, APrivateTournamentAsksThePasswordAndAgainAfterAWrongOne) {
