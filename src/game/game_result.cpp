@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "app/window_table.h"
@@ -79,25 +80,27 @@ struct PositionKey {
 
 // --- result rules ---
 
-int ComputeGameResult(GameRecord* game) {
-  if (game == nullptr) return -1;
-  const int ply = TreeCursorPly(game->tree);
-  const int side = ply % 2 == 0 ? game->startSide : OtherSide(game->startSide);
-  Board88 board = game->board;
+namespace {
+
+// The result the position reached decides, side to move, with drawRule()
+// giving DrawRuleState's answer for the way there.
+template <typename DrawRule>
+int ResultOfPosition(const Board88& position, int side, DrawRule drawRule) {
+  Board88 board = position;
   if (!HasAnyLegalMove(board, side)) {
     if (IsInCheck(board, kWhite)) return kWhiteCheckmated;
     if (IsInCheck(board, kBlack)) return kBlackCheckmated;
     // The turn variants may keep a stalemated game going (types 6 to 10).
     if (VariantStalemateEnds(board, side)) return kDrawStalemate;
   }
-  const int material = InsufficientMaterial(&game->board);
+  const int material = InsufficientMaterial(&position);
   if (material > 0) {
     // Progressive (Italian) chess ends only for the barest material, and not
     // for a player who moved out of check.
     if (VariantInsufficientMaterialEnds(material)) return kDrawInsufficientMaterial;
     if (CurrentVariantType() == kProgressiveItalian) return kResultRunning;
   }
-  switch (DrawRuleState(game)) {
+  switch (drawRule()) {
     case 2:
       return kDraw50MoveRule;
     case 3:
@@ -106,6 +109,22 @@ int ComputeGameResult(GameRecord* game) {
     default:
       return kResultRunning;
   }
+}
+
+}  // namespace
+
+int ComputeGameResult(GameRecord* game) {
+  if (game == nullptr) return -1;
+  const int ply = TreeCursorPly(game->tree);
+  const int side = ply % 2 == 0 ? game->startSide : OtherSide(game->startSide);
+  return ResultOfPosition(game->board, side, [game] { return DrawRuleState(game); });
+}
+
+int ComputeMainLineResult(const Board88& startBoard, int startSide, const Board88& board,
+                          std::span<const MoveRecord> moves) {
+  const int side = moves.size() % 2 == 0 ? startSide : OtherSide(startSide);
+  return ResultOfPosition(board, side,
+                          [&] { return MainLineDrawRuleState(startBoard, board, moves); });
 }
 
 bool IsGameOver(GameRecord* game) {
@@ -299,6 +318,55 @@ int DrawRuleState(GameRecord* game) {
     if (RepetitionAt(game, node, following)) return 3;
     UnmakeMove(move, board);
     if (KindOf(board[move.from]) == kPawn) return 0;
+    if (i >= 100) return 2;
+    ++i;
+  }
+  return 0;
+}
+
+int MainLineDrawRuleState(const Board88& startBoard, const Board88& board,
+                          std::span<const MoveRecord> moves) {
+  const int n = static_cast<int>(moves.size());
+  // Moves tail..n-1 take nothing: no position before the last capture can
+  // come again, and only the positions after moves tail-1..n-1 are compared
+  // (tail-1 = -1 is the start). Their keys are read walking back from the end.
+  int tail = n;
+  while (tail > 0 && (moves[static_cast<std::size_t>(tail - 1)].flags & kMoveCapture) == 0)
+    --tail;
+  std::vector<PositionKey> keys(static_cast<std::size_t>(n - tail + 1));
+  auto key = [&](int k) -> PositionKey& { return keys[static_cast<std::size_t>(k - tail + 1)]; };
+  {
+    Board88 back = board;
+    for (int k = n - 1; k >= tail - 1 && k >= 0; --k) {
+      key(k).hash = PositionHash(back);
+      // The castling rights after move k: those the next move found, or at
+      // the end the board's own.
+      key(k).castling =
+          k + 1 < n ? moves[static_cast<std::size_t>(k + 1)].undoCastling : board[kCastlingIndex];
+      UnmakeMove(moves[static_cast<std::size_t>(k)], back);
+    }
+    if (tail == 0) key(-1) = PositionKey{PositionHash(startBoard), startBoard[kCastlingIndex]};
+  }
+  auto repeatedAt = [&](int k) {
+    const PositionKey& at = key(k);
+    int count = 1;
+    int step = 0;
+    for (int before = k - 1; before >= -1; --before) {
+      if (moves[static_cast<std::size_t>(before + 1)].flags & kMoveCapture) break;
+      ++step;
+      if (step % 2 == 0 && key(before) == at) ++count;
+      if (count >= 3) return true;
+    }
+    return false;
+  };
+  Board88 back = board;
+  int i = 1;
+  for (int k = n - 1; k >= 0; --k) {
+    const MoveRecord& move = moves[static_cast<std::size_t>(k)];
+    if (move.flags & kMoveCapture) return 0;
+    if (repeatedAt(k)) return 3;
+    UnmakeMove(move, back);
+    if (KindOf(back[move.from]) == kPawn) return 0;
     if (i >= 100) return 2;
     ++i;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "chess/board.h"
@@ -40,6 +41,11 @@ enum GameResult : int {
 
 // -1 for a null game.
 int ComputeGameResult(GameRecord* game);
+// The same for a game kept as its main line alone, the cursor at its end:
+// board is the position after the moves (each played with its undo data)
+// from the start board with startSide to move.
+int ComputeMainLineResult(const Board88& startBoard, int startSide, const Board88& board,
+                          std::span<const MoveRecord> moves);
 // A null game, a stored result, or a position that ends the game.
 bool IsGameOver(GameRecord* game);
 // The code's text, or null for a code without one.
@@ -68,6 +74,10 @@ bool SideHasMatingMaterial(const Board88& board, int side);
 // 0 none, 2 fifty-move rule (100 plies without capture or pawn move),
 // 3 threefold repetition somewhere in the current reversible stretch.
 int DrawRuleState(GameRecord* game);
+// The same for a main line of moves, the cursor at its end (as
+// ComputeMainLineResult takes it).
+int MainLineDrawRuleState(const Board88& startBoard, const Board88& board,
+                          std::span<const MoveRecord> moves);
 bool IsThreefoldRepetition(GameRecord* game);
 
 // Problem bits of a set-up position, 0 when it is possible.

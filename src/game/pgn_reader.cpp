@@ -400,6 +400,14 @@ class Reader final : public MoveTextReader {
       : source_(source), game_(game), place_(place) {
     if (place_ != nullptr) *place_ = PgnErrorPlace{};
   }
+  // A reader of the main line alone: its moves go to mainLine, played on the
+  // game's board, and the game's tree stays empty.
+  Reader(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place,
+         std::vector<MoveRecord>& mainLine)
+      : Reader(source, game, place) {
+    mainLine_ = &mainLine;
+    mainLine.clear();
+  }
 
   int ReadTags(bool& ended);
   int ReadGame();
@@ -427,10 +435,39 @@ class Reader final : public MoveTextReader {
     return (base + plies_) / 2 + 1;
   }
   int PlayToken(const std::string& token);
+  int PlayMainLineToken(const std::string& token);
+  // A main-line reading's variations: each played on a board of its own so
+  // that its moves are checked, then dropped.
+  struct Line {
+    Board88 board;
+    std::uint8_t side = kWhite;
+    std::vector<MoveRecord> moves;
+    // The move that led to the line's first position; none at the start.
+    std::optional<MoveRecord> entry;
+  };
+  std::vector<MoveRecord>& LineMoves() {
+    return depth_ == 0 ? *mainLine_ : lines_[static_cast<std::size_t>(depth_ - 1)].moves;
+  }
+  const MoveRecord* LastMove() {
+    if (mainLine_ == nullptr) return CurrentMove(game_);
+    const std::vector<MoveRecord>& moves = LineMoves();
+    if (!moves.empty()) return &moves.back();
+    if (depth_ == 0) return nullptr;
+    const std::optional<MoveRecord>& entry = lines_[static_cast<std::size_t>(depth_ - 1)].entry;
+    return entry ? &*entry : nullptr;
+  }
+  int StartMainLineVariation();
+  int EndMainLineVariation();
 
   PgnLineSource& source_;
   GameRecord* game_;
   PgnErrorPlace* place_;
+  // Set for a main-line reading; such a reading stops at a variation.
+  std::vector<MoveRecord>* mainLine_ = nullptr;
+  std::vector<Line> lines_;  // the open variations, outermost first
+  // A variation the main-line reading leaves to the tree: the game is read
+  // again with one.
+  bool needsTree_ = false;
   std::string pending_;
   int depth_ = 0;
   std::vector<int> levelPlies_ = std::vector<int>(1, 0);
@@ -446,6 +483,11 @@ void Reader::AppendPending(std::string_view piece) {
 
 void Reader::AttachPending() {
   if (pending_.empty()) return;
+  if (plies_ > 0 && mainLine_ != nullptr) {
+    // A main-line reading keeps no move comments.
+    pending_.clear();
+    return;
+  }
   if (plies_ > 0) {
     // A later comment of the same move goes after the earlier one.
     SetGameMoveComment(game_, CurrentMove(game_), pending_.c_str(), kCommentPlayer, true);
@@ -561,7 +603,100 @@ int Reader::ReadTags(bool& ended) {
   }
 }
 
+// The mover's side after a move: check and mate as the legal-move generator
+// marks them. Once a move led here, the side now to move was not in check
+// before this legal move, so a plain move checks only through its own squares.
+void MarkCheckAndMate(const Board88& board, int sideToMove, bool afterMove, MoveRecord& played) {
+  played.flags &= static_cast<std::uint16_t>(~(kMoveCheck | kMoveMate));
+  constexpr std::uint16_t kSpecial =
+      kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;
+  const bool givesCheck = afterMove && (played.flags & kSpecial) == 0
+                              ? PlainMoveGivesCheck(board, played.from, played.to, sideToMove)
+                              : IsInCheck(board, sideToMove);
+  if (givesCheck) {
+    played.flags |= kMoveCheck;
+    Board88 work = board;
+    if (!HasAnyLegalMove(work, sideToMove)) played.flags |= kMoveMate;
+  }
+}
+
+int Reader::PlayMainLineToken(const std::string& token) {
+  Board88& board = depth_ == 0 ? game_->board : lines_[static_cast<std::size_t>(depth_ - 1)].board;
+  std::uint8_t& side =
+      depth_ == 0 ? game_->sideToMove : lines_[static_cast<std::size_t>(depth_ - 1)].side;
+  const MoveRecord* last = LastMove();
+  const bool inCheck = last != nullptr ? (last->flags & kMoveCheck) != 0 : IsInCheck(board, side);
+  MoveRecord move;
+  if (!FindPgnMove(board, side, inCheck, token, move)) return kPgnIllegalMove;
+  std::vector<MoveRecord>& moves = LineMoves();
+  if (depth_ > 0 && moves.empty()) {
+    // The tree enters the node of a variation's first move that is the move
+    // it replaces, and the moves after it then grow on the line it replaced:
+    // such a game keeps the tree's reading.
+    const std::vector<MoveRecord>& outer =
+        depth_ == 1 ? *mainLine_ : lines_[static_cast<std::size_t>(depth_ - 2)].moves;
+    if (outer.back().from == move.from && outer.back().to == move.to) {
+      needsTree_ = true;
+      return kPgnIllegalSyntax;
+    }
+  }
+  AttachPending();
+  // Played as adding it to the tree would play it: the record keeps its undo
+  // data, which the draw rules read back.
+  MakeMove(move, board);
+  side = static_cast<std::uint8_t>(OtherSide(side));
+  MarkCheckAndMate(board, side, last != nullptr, move);
+  moves.push_back(move);
+  ++levelPlies_[static_cast<std::size_t>(depth_)];
+  ++plies_;
+  return kPgnReadOk;
+}
+
+int Reader::StartMainLineVariation() {
+  std::vector<MoveRecord>& outer = LineMoves();
+  // A variation of a variation's first move goes back beyond that line's
+  // start: left to the tree.
+  if (outer.empty()) {
+    needsTree_ = true;
+    return kPgnIllegalSyntax;
+  }
+  AttachPending();
+  Line line;
+  if (depth_ == 0) {
+    line.board = game_->board;
+    line.side = game_->sideToMove;
+    if (outer.size() >= 2) line.entry = outer[outer.size() - 2];
+  } else {
+    const Line& from = lines_[static_cast<std::size_t>(depth_ - 1)];
+    line.board = from.board;
+    line.side = from.side;
+    line.entry =
+        outer.size() >= 2 ? std::optional<MoveRecord>(outer[outer.size() - 2]) : from.entry;
+  }
+  // The variation stands in place of the line's last move.
+  UnmakeMove(outer.back(), line.board);
+  line.side = static_cast<std::uint8_t>(OtherSide(line.side));
+  ++depth_;
+  if (levelPlies_.size() <= static_cast<std::size_t>(depth_)) levelPlies_.resize(depth_ + 1);
+  levelPlies_[static_cast<std::size_t>(depth_)] = 0;
+  lines_.push_back(std::move(line));
+  --plies_;
+  return kPgnReadOk;
+}
+
+int Reader::EndMainLineVariation() {
+  if (depth_ == 0) return kPgnIllegalSyntax;
+  AttachPending();
+  const int k = levelPlies_[static_cast<std::size_t>(depth_)];
+  // Back to the ply the variation left, as the tree's cursor goes.
+  plies_ += k == 0 ? 1 : -(k - 1);
+  lines_.pop_back();
+  --depth_;
+  return kPgnReadOk;
+}
+
 int Reader::PlayToken(const std::string& token) {
+  if (mainLine_ != nullptr) return PlayMainLineToken(token);
   MoveRecord move;
   // The move that led here was marked with whether it gives check.
   const MoveRecord* last = CurrentMove(game_);
@@ -579,21 +714,7 @@ int Reader::PlayToken(const std::string& token) {
     played = AddMove(game_, &move);
   }
   if (played == nullptr) return kPgnInternalError;
-  // Check and mate marks as the legal-move generator gives them. Once a move
-  // led here, the side now to move was not in check before this legal move,
-  // so a plain move checks only through its own squares.
-  played->flags &= static_cast<std::uint16_t>(~(kMoveCheck | kMoveMate));
-  constexpr std::uint16_t kSpecial =
-      kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;
-  const bool givesCheck =
-      last != nullptr && (played->flags & kSpecial) == 0
-          ? PlainMoveGivesCheck(game_->board, played->from, played->to, game_->sideToMove)
-          : IsInCheck(game_->board, game_->sideToMove);
-  if (givesCheck) {
-    played->flags |= kMoveCheck;
-    Board88 board = game_->board;
-    if (!HasAnyLegalMove(board, game_->sideToMove)) played->flags |= kMoveMate;
-  }
+  MarkCheckAndMate(game_->board, game_->sideToMove, last != nullptr, *played);
   ++levelPlies_[static_cast<std::size_t>(depth_)];
   ++plies_;
   return kPgnReadOk;
@@ -601,6 +722,7 @@ int Reader::PlayToken(const std::string& token) {
 
 int Reader::VariationStart() {
   if (plies_ == 0 || depth_ >= kMaxPgnVariationDepth) return kPgnIllegalSyntax;
+  if (mainLine_ != nullptr) return StartMainLineVariation();
   AttachPending();
   ++depth_;
   if (levelPlies_.size() <= static_cast<std::size_t>(depth_)) levelPlies_.resize(depth_ + 1);
@@ -611,6 +733,7 @@ int Reader::VariationStart() {
 }
 
 int Reader::VariationEnd() {
+  if (mainLine_ != nullptr) return EndMainLineVariation();
   if (depth_ == 0) return kPgnIllegalSyntax;
   AttachPending();
   const int k = levelPlies_[static_cast<std::size_t>(depth_)];
@@ -690,9 +813,18 @@ int Reader::ReadGame() {
   // The syntax never changes: made once, not for every game.
   static const MoveTextSyntax kSyntax = PgnMoveTextSyntax();
   const MoveTextScan scan = ScanMoveText(source_, kSyntax, *this);
+  if (needsTree_) return kPgnNeedsTree;
   if (scan.outcome == MoveTextScan::kFailed)
     return Fail(scan.code, scan.line, static_cast<int>(scan.position));
   AttachPending();
+  if (mainLine_ != nullptr) {
+    const int computed =
+        ComputeMainLineResult(game_->startBoard, game_->startSide, game_->board, *mainLine_);
+    if (computed > 0) game_->result = computed;
+    game_->board = game_->startBoard;
+    game_->sideToMove = game_->startSide;
+    return kPgnReadOk;
+  }
   // The final position decides over a stated result.
   if (depth_ != 0 || NextTreeMove(game_) != nullptr) {
     GoToPly(game_, 0);
@@ -733,6 +865,13 @@ int ReadWithRetries(GameRecord* game, Attempt attempt) {
 int ReadPgnGame(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place) {
   if (game == nullptr) return kPgnInternalError;
   Reader reader(source, game, place);
+  return reader.ReadGame();
+}
+
+int ReadPgnMainLine(PgnLineSource& source, GameRecord* game, std::vector<MoveRecord>& mainLine,
+                    PgnErrorPlace* place) {
+  if (game == nullptr) return kPgnInternalError;
+  Reader reader(source, game, place, mainLine);
   return reader.ReadGame();
 }
 

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "chess/board.h"
 #include "chess/files/pgn_index.h"
 #include "chess/files/pgn_lines.h"
 
@@ -31,6 +33,9 @@ enum PgnReadCode : int {
   kPgnIllegalSetup = 17,
   kPgnReadIndexOutOfRange = 20,
   kPgnIllegalResult = 21,
+  // Not an error of the text: a main-line reading met a variation, which
+  // only ReadPgnGame reads.
+  kPgnNeedsTree = 1000,
 };
 
 // Variations may nest this deep; deeper nesting is error 9.
@@ -51,6 +56,18 @@ struct PgnErrorPlace {
 // source that ends before any move text gives 0. An error's place goes to
 // place when one is given.
 int ReadPgnGame(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place = nullptr);
+// Reads one game as ReadPgnGame does, but keeps only what is stored where
+// games are kept without their comments and variations: the moves of the
+// main line go to mainLine, played from the start position (each with its
+// undo data, check and mate flags) and the game's tree is left as it was
+// (empty for a new game); tags, start comment, start position and result are
+// the game's as ReadPgnGame leaves them. Variations are played through to
+// check their moves, then dropped; one whose first move is the move it
+// replaces (which the tree would merge into the main line), or a variation
+// of a variation's first move, gives kPgnNeedsTree: read that game with
+// ReadPgnGame. Skips building the tree, for a database import.
+int ReadPgnMainLine(PgnLineSource& source, GameRecord* game, std::vector<MoveRecord>& mainLine,
+                    PgnErrorPlace* place = nullptr);
 // Reads only the tag section (the first move-text line is handed back).
 int ReadPgnTags(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place = nullptr);
 

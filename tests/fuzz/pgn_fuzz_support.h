@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "chess/fen.h"
 #include "chess/move_tree.h"
@@ -126,6 +127,41 @@ inline void CheckSavedGameReadsBack(qv::GameRecord* game) {
   qv::DestroyGame(again);
 }
 
+// The game at the index's place n read twice with the letters in force, with
+// its tree and as the database import reads it (its main line alone): both
+// answer the same, stop at the same place, and give the same moves, result,
+// start position and start comment; unless the main-line reading leaves the
+// game to the tree.
+inline void CheckMainLineReading(int n) {
+  qv::PgnIndex& index = qv::OpenPgnIndexState();
+  qv::GameRecord* tree = FuzzScratchGame();
+  qv::GameRecord* lean = FuzzScratchGame();
+  qv::PgnErrorPlace treePlace, leanPlace;
+  std::vector<qv::MoveRecord> line;
+  FuzzCheck(index.SeekGame(n));
+  const int code = qv::ReadPgnGame(index.File(), tree, &treePlace);
+  FuzzCheck(index.SeekGame(n));
+  const int leanCode = qv::ReadPgnMainLine(index.File(), lean, line, &leanPlace);
+  if (leanCode != qv::kPgnNeedsTree) {
+    FuzzCheck(leanCode == code);
+    FuzzCheck(leanPlace.line == treePlace.line && leanPlace.position == treePlace.position &&
+              leanPlace.text == treePlace.text);
+    if (code == qv::kPgnReadOk) {
+      std::string text;
+      for (const qv::MoveRecord& move : line)
+        text += std::to_string(move.from) + '-' + std::to_string(move.to) + '/' +
+                std::to_string(move.flags) + ' ';
+      FuzzCheck(text == MainLineText(tree));
+      FuzzCheck(lean->tree->root.firstChild == nullptr);
+      FuzzCheck(lean->result == tree->result);
+      FuzzCheck(lean->startBoard == tree->startBoard && lean->board == tree->board);
+      FuzzCheck(lean->header.Remarks() == tree->header.Remarks());
+    }
+  }
+  qv::DestroyGame(lean);
+  qv::DestroyGame(tree);
+}
+
 // The open index's games as the game list reads them: every title for the
 // list into one record, then every game into a fresh one, as when picked.
 inline void ReadEveryIndexedGame(std::size_t fileSize) {
@@ -152,5 +188,6 @@ inline void ReadEveryIndexedGame(std::size_t fileSize) {
     else
       (void)qv::PgnParseErrorMessage(code, place);
     qv::DestroyGame(game);
+    CheckMainLineReading(i);
   }
 }

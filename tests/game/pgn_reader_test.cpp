@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "chess/language.h"
@@ -260,6 +261,150 @@ TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
   EXPECT_EQ(MainLine(game), "e4 e5");  // what was read before the error stays
   for (int code = 1; code <= 22; ++code)
     EXPECT_FALSE(PgnErrorText(code).empty()) << code;
+}
+
+// The import reads games without their tree: the moves of the main line,
+// the tags, the start comment, the result and every error (code and place)
+// are the tree reading's. Games whose variations the tree would fold into
+// the main line are left to the tree reading.
+TEST_F(PgnReaderTest, MainLineReadingAgreesWithTheTreeReading) {
+  const std::string t = kTags;
+  const std::string fifty = [] {
+    // Knights out and back for fifty moves, no pawn moved and nothing taken
+    // after 1.e4 e5: the 100th reversible ply ends the game.
+    std::string text = "1.e4 e5 ";
+    const char* const cycle[4][2] = {
+        {"Nf3", "Nc6"}, {"Ng1", "Nb8"}, {"Nc3", "Nf6"}, {"Nb1", "Ng8"}};
+    for (int move = 2; move <= 52; ++move)
+      text += std::to_string(move) + "." + cycle[(move - 2) % 4][0] + " " +
+              cycle[(move - 2) % 4][1] + " ";
+    return text + "*";
+  }();
+  struct Case {
+    std::string text;
+    bool needsTree;
+  };
+  const Case cases[] = {
+      {t + "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Bxc6 dxc6 *", false},
+      {"[FEN \"4k3/8/8/8/8/8/4P3/4K2R w K - 0 1\"]\n\n1.O-O Kd7 2.e4 *", false},
+      {t + "{before} 1.e4 {after} e5 {second} {third} 2.Nf3 *", false},
+      {"[Event \"E\"]\n[Opening \"X\"]\n\n{start} 1.d4 *", false},
+      // Results from the board: mate, stalemate, bare kings, repetition,
+      // fifty moves, and a repetition broken by a capture.
+      {t + "1.f3 e5 2.g4 Qh4 1/2-1/2", false},
+      {"[FEN \"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1\"]\n\n1.Kh6 *", false},
+      {"[FEN \"7k/8/6K1/8/8/8/8/6q1 w - - 0 1\"]\n\n1.Kh6 Qxg6+ 2.Kxg6 *", false},
+      {t + "1.Nf3 Nf6 2.Ng1 Ng8 3.Nf3 Nf6 4.Ng1 Ng8 *", false},
+      {t + "1.Nf3 Nf6 2.Ng1 Ng8 3.Nf3 Nf6 4.Ng1 Ng8 5.Nf3 *", false},
+      {t + "1.e4 d5 2.exd5 Qxd5 3.Nc3 Qd8 4.Nb1 Qd5 5.Nc3 Qd8 6.Nb1 *", false},
+      {t + fifty, false},
+      // Variations: played through and dropped; nested, empty, unclosed, on
+      // the first move with a comment (the start comment's), and illegal.
+      {t + "1.e4 ( 1.d4 d5 ( 1...Nf6 2.c4 ) 2.c4 ) 1...e5 ( 1...c5 2.Nf3 () ) 2.Nf3 *", false},
+      {t + "1.e4 ( {first} 1.d4 ) e5 2.Nf3 ( 2.f4 exf4 ( 2...d5 ) 3.Nf3 ) Nc6 *", false},
+      {t + "1.e4 e5 2.Qh5 ( 2.Bc4 Nc6 3.Qh5 Nf6 4.Qxf7# ) Nc6 3.Bc4 Nf6 4.Qxf7# *", false},
+      {t + "1.e4 e5 ( 1...c5", false},
+      {t + "1.e4 e5 ( 1...Ke7 2.Ke2 ) 2.Nf3 *", false},
+      {t + "1.e4 e5 ( 1...c5 2.Ke3 ) 2.Nf3 *", false},
+      {t + "1.e4 ( 2.d4 ) e5 *", false},
+      // Errors in the main line and in the text.
+      {t + "1.e4 e5\n2.Ke3", false},
+      {t + "1.e4 2.d4", false},
+      {t + "1.e4 e5 ) 2.Nf3", false},
+      {t + "( 1.d4 ) 1.e4", false},
+      {t + "1.e4 e5 2-1", false},
+      {"[Result \"2-0\"]\n\n1.e4", false},
+      // The tree enters a variation's first move when it is the move it
+      // replaces, and a variation may replace its own line's first move.
+      {t + "1.e4 e5 ( 1...e5 2.Nc3 ) 2.Nf3 *", true},
+      {t + "1.e4 e5 2.Nf3 ( 2.Nc3 ( 2.f4 ) ) Nc6 *", false},
+      {t + "1.e4 e5 2.Nf3 ( ( 2.f4 ) 2.Nc3 ) Nc6 *", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GameRecord* tree = Fresh();
+    GameRecord* lean = Fresh();
+    PgnErrorPlace treePlace, leanPlace;
+    std::vector<MoveRecord> line;
+    const int code = Read(c.text, tree, &treePlace);
+    PgnTextSource source(c.text);
+    const int leanCode = ReadPgnMainLine(source, lean, line, &leanPlace);
+    if (c.needsTree) {
+      EXPECT_EQ(leanCode, kPgnNeedsTree);
+      continue;
+    }
+    ASSERT_EQ(leanCode, code);
+    EXPECT_EQ(leanPlace.line, treePlace.line);
+    EXPECT_EQ(leanPlace.position, treePlace.position);
+    EXPECT_EQ(leanPlace.text, treePlace.text);
+    if (code != kPgnReadOk) continue;
+    std::vector<const MoveRecord*> mainLine;
+    for (const MoveTreeNode* node = tree->tree->root.firstChild; node != nullptr && node->move;
+         node = node->firstChild)
+      mainLine.push_back(node->move);
+    ASSERT_EQ(line.size(), mainLine.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      EXPECT_EQ(line[i].from, mainLine[i]->from) << i;
+      EXPECT_EQ(line[i].to, mainLine[i]->to) << i;
+      EXPECT_EQ(line[i].flags, mainLine[i]->flags) << i;
+    }
+    EXPECT_EQ(lean->tree->root.firstChild, nullptr);
+    EXPECT_EQ(lean->result, tree->result);
+    EXPECT_EQ(lean->header.Remarks(), tree->header.Remarks());
+    EXPECT_EQ(lean->header.EventTag(), tree->header.EventTag());
+    EXPECT_EQ(lean->white.name, tree->white.name);
+    EXPECT_TRUE(lean->startBoard == tree->startBoard);
+    EXPECT_TRUE(lean->board == tree->board);
+    EXPECT_EQ(lean->sideToMove, tree->sideToMove);
+  }
+}
+
+// The draw rules over a main line answer as over the tree, at every ply of
+// games that wander back and forth (repetitions, long reversible stretches).
+TEST_F(PgnReaderTest, MainLineDrawRulesAgreeWithTheTreesAtEveryPly) {
+  std::mt19937 rng(11);
+  int repetitions = 0, fifties = 0;
+  for (int g = 0; g < 120; ++g) {
+    GameRecord* game = Fresh();
+    std::vector<MoveRecord> line;
+    for (int ply = 0; ply < 260; ++ply) {
+      MoveList moves;
+      Board88 board = game->board;
+      GenerateLegalMoves(board, moves, game->sideToMove);
+      if (moves.count == 0) break;
+      // Mostly quiet piece moves (long reversible stretches), and in every
+      // other game often the mover's last move taken back (repetitions).
+      std::vector<int> quiet;
+      int back = -1;
+      for (int i = 0; i < moves.count; ++i) {
+        if ((moves[i].flags & kMoveCapture) != 0 || KindOf(game->board[moves[i].from]) == kPawn)
+          continue;
+        quiet.push_back(i);
+        if (line.size() >= 2 && moves[i].from == line[line.size() - 2].to &&
+            moves[i].to == line[line.size() - 2].from)
+          back = i;
+      }
+      int pick = static_cast<int>(rng() % moves.count);
+      if (back >= 0 && g % 2 == 0 && rng() % 3 != 0)
+        pick = back;
+      else if (!quiet.empty() && rng() % 8 != 0)
+        pick = quiet[rng() % quiet.size()];
+      const MoveRecord* played = AddMove(game, &moves[pick]);
+      ASSERT_NE(played, nullptr);
+      line.push_back(*played);
+      const int expected = DrawRuleState(game);
+      ASSERT_EQ(MainLineDrawRuleState(game->startBoard, game->board, line), expected)
+          << "game " << g << " ply " << ply;
+      ASSERT_EQ(ComputeMainLineResult(game->startBoard, game->startSide, game->board, line),
+                ComputeGameResult(game))
+          << "game " << g << " ply " << ply;
+      repetitions += expected == 3;
+      fifties += expected == 2;
+    }
+  }
+  // The walk met both rules.
+  EXPECT_GT(repetitions, 0);
+  EXPECT_GT(fifties, 0);
 }
 
 TEST_F(PgnReaderTest, CommentsKeepTheirTextAndSecondCommentsAppend) {

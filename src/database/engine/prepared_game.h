@@ -15,7 +15,8 @@
 
 namespace qv {
 struct GameRecord;
-}
+struct MoveRecord;
+}  // namespace qv
 
 namespace qv::db {
 
@@ -33,8 +34,11 @@ struct DbPreparedGame {
 std::shared_ptr<const KeyPositionIndex> DbAppendKeyIndex(const Database& db);
 
 // Fills prepared as DbAppendGame would before it writes. Touches nothing but
-// its arguments: safe on any thread.
-void DbPrepareGame(const GameRecord& game, const KeyPositionIndex& keys, DbPreparedGame& prepared);
+// its arguments: safe on any thread. A game read without its tree
+// (ReadPgnMainLine) is given with its main line, whose moves then stand for
+// the tree's.
+void DbPrepareGame(const GameRecord& game, const KeyPositionIndex& keys, DbPreparedGame& prepared,
+                   const std::vector<MoveRecord>* mainLine = nullptr);
 
 // Appends a prepared game: the same files, rows and counters as DbAppendGame
 // with the game it was prepared from. -1 when the game could not be stored.

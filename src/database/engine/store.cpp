@@ -100,10 +100,17 @@ void ResultOfGame(int code, std::string& text, int& resultCode) {
 }
 
 // The main line, start position and texts of a game of the program.
-void EncodeGame(const GameRecord& game, DbCurrentGame& image, GameHeader& header, bool withTexts) {
+// A game read without its tree brings its main line along (mainLine, null
+// otherwise).
+void EncodeGame(const GameRecord& game, DbCurrentGame& image, GameHeader& header, bool withTexts,
+                const std::vector<MoveRecord>* mainLine = nullptr) {
   image.start = InitialPositionRecord();
   image.moves.clear();
-  if (game.tree != nullptr) {
+  if (mainLine != nullptr) {
+    image.moves.reserve(mainLine->size());
+    for (const MoveRecord& move : *mainLine)
+      image.moves.push_back(DbEncodeMove(move));
+  } else if (game.tree != nullptr) {
     for (const MoveTreeNode* node = game.tree->root.firstChild; node != nullptr;
          node = node->firstChild) {
       if (node->move == nullptr) break;
@@ -389,10 +396,11 @@ int DbAppendGame(Database& db, GameRecord* game) {
   return DbUpdateKeyCounters(db, found, path, image, +1);
 }
 
-void DbPrepareGame(const GameRecord& game, const KeyPositionIndex& keys, DbPreparedGame& prepared) {
+void DbPrepareGame(const GameRecord& game, const KeyPositionIndex& keys, DbPreparedGame& prepared,
+                   const std::vector<MoveRecord>* mainLine) {
   GameHeader& header = prepared.header;
   header = GameHeader{};
-  EncodeGame(game, prepared.image, header, true);
+  EncodeGame(game, prepared.image, header, true, mainLine);
   const int found = FindKeyPath(keys, prepared.keyPath, 100, prepared.image, 0);
   prepared.keyFound = found;
   const std::vector<std::uint32_t>& path = prepared.keyPath;

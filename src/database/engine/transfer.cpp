@@ -50,24 +50,51 @@ GameRecord* NewWorkGame() {
   return CreateGame(kPlainGame, &empty, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
 }
 
-// Reads game n of the file into a new game, with the letters in force, then
-// English, then French; when every reading fails, the first is repeated so
-// that the reported error and its place are that reading's. Each reader
-// thread has its own source on the file; the index only says where games
-// begin.
+// The work game of a reader back to what NewWorkGame makes, for the next
+// reading: no moves, an empty header, players as a new game has them (one
+// game per reader place serves every game read into it).
+GameRecord* ResetWorkGame(GameRecord* game) {
+  if (game == nullptr) return NewWorkGame();
+  if (!ClearGameMoves(game)) {
+    DestroyGame(game);
+    return NewWorkGame();
+  }
+  game->header = qv::GameHeader{};
+  game->white = EngineSlot{};
+  game->black = EngineSlot{};
+  SetInitialPosition(game->startBoard);
+  game->board = game->startBoard;
+  game->startSide = game->sideToMove = kWhite;
+  game->startMoveNumber = 1;
+  game->standardStart = 1;
+  game->result = 0;
+  return game;
+}
+
+// Reads game n of the file into the reader's game, with the letters in
+// force, then English, then French; when every reading fails, the first is
+// repeated so that the reported error and its place are that reading's. A
+// game without variations is read without its move tree, its moves going to
+// mainLine (empty after a reading with the tree). Each reader thread has its
+// own source on the file; the index only says where games begin.
 int ReadIndexedGame(PgnFileSource& source, const PgnIndexEntry& entry, int firstLanguage,
-                    GameRecord*& game, PgnErrorPlace& place) {
+                    GameRecord*& game, std::vector<MoveRecord>& mainLine, PgnErrorPlace& place) {
   const int languages[3] = {firstLanguage, kEnglish, kFrench};
   auto attempt = [&](int language) {
-    if (game) DestroyGame(game);
-    game = NewWorkGame();
-    place = PgnErrorPlace{};
-    if (game == nullptr) return static_cast<int>(kPgnInternalError);
     ScopedNotationLanguage scope(language);
-    if (!source.IsOpen() || !source.Seek(entry.offset))
-      return static_cast<int>(kPgnReadIndexOutOfRange);
-    source.SetLineNumber(entry.line - 1);
-    return ReadPgnGame(source, game, &place);
+    for (const bool withTree : {false, true}) {
+      game = ResetWorkGame(game);
+      place = PgnErrorPlace{};
+      mainLine.clear();
+      if (game == nullptr) return static_cast<int>(kPgnInternalError);
+      if (!source.IsOpen() || !source.Seek(entry.offset))
+        return static_cast<int>(kPgnReadIndexOutOfRange);
+      source.SetLineNumber(entry.line - 1);
+      const int code = withTree ? ReadPgnGame(source, game, &place)
+                                : ReadPgnMainLine(source, game, mainLine, &place);
+      if (code != kPgnNeedsTree) return code;
+    }
+    return static_cast<int>(kPgnInternalError);
   };
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && (languages[i] == languages[0] || (i == 2 && languages[1] == languages[2])))
@@ -83,8 +110,15 @@ struct ReadGame {
   GameRecord* game = nullptr;  // null only when no game could be made
   int code = kPgnReadOk;
   PgnErrorPlace place;
+  std::vector<MoveRecord> mainLine;  // the moves of a game read without its tree
   DbPreparedGame prepared;
 };
+
+// The moves that stand for the game's tree when it was read without one.
+const std::vector<MoveRecord>* MainLineOf(const ReadGame& read) {
+  const bool noTree = read.game->tree == nullptr || read.game->tree->root.firstChild == nullptr;
+  return noTree ? &read.mainLine : nullptr;
+}
 
 // Reads the games of a PGN file ahead of the import on threads of their
 // own, a few games at a time and never more than a few blocks ahead of the
@@ -185,9 +219,10 @@ class ReadAhead {
     ReadGame* slots = &slots_[(block % ring_) * kBlock];
     for (std::size_t n = first; n < end && !stop_; ++n) {
       ReadGame& slot = slots[n - first];
-      slot.code = ReadIndexedGame(source, entries_[n], language_, slot.game, slot.place);
+      slot.code =
+          ReadIndexedGame(source, entries_[n], language_, slot.game, slot.mainLine, slot.place);
       if (slot.code == kPgnReadOk && slot.game != nullptr)
-        DbPrepareGame(*slot.game, *keys_, slot.prepared);
+        DbPrepareGame(*slot.game, *keys_, slot.prepared, MainLineOf(slot));
     }
     ready_[block % ring_].store(std::uint32_t(block + 1), std::memory_order_release);
     ready_[block % ring_].notify_one();

@@ -422,7 +422,16 @@ void KeyInfoPage::SetSource(std::unique_ptr<KeySource> source, bool figurines) {
   model_->SetSource(std::move(source), figurines);
   // The model was reset: its selection model is the tree's own still.
   ClearKeyInfo();
-  if (model_->Source() != nullptr) tree_->expand(model_->FindKey(0));
+  if (model_->Source() == nullptr) return;
+  // The reset took the selection with it: the root is selected again, so that
+  // a database opened while this page shows has its counters and position on
+  // the page at once rather than an empty page until a key is clicked. As the
+  // game view's selections, it searches nothing.
+  const QModelIndex root = model_->FindKey(0);
+  tree_->expand(root);
+  programmatic_ = true;
+  tree_->setCurrentIndex(root);
+  programmatic_ = false;
 }
 
 std::uint32_t KeyInfoPage::SelectedKey() const {

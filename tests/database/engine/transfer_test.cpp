@@ -319,6 +319,45 @@ TEST(GameTransfer, ImportWritesWhatGameByGameAppendsWrite) {
   }
 }
 
+// The generated games (comments, variations, tags of every kind, games that
+// end on the board) go in through the import, which reads them without a
+// move tree, and game by game through the program's reader with its tree:
+// every file of both databases is the same, byte for byte.
+TEST(GameTransfer, ImportOfGeneratedGamesWritesWhatTheTreeReadingWrites) {
+  TestDatabase imported("games");
+  TestDatabase appended("games");
+  std::vector<std::string> games;
+  {
+    std::istringstream in(ReadAll(QV_PEER_GAMES));
+    std::string game;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("[Event \"", 0) == 0 && !game.empty())
+        games.push_back(std::move(game)), game.clear();
+      game += line + "\n";
+    }
+    if (!game.empty()) games.push_back(game);
+  }
+  ASSERT_GT(games.size(), 500u);
+  DbImportReport report;
+  ASSERT_TRUE(DbImportPgn(imported.Db(), QV_PEER_GAMES, nullptr, report));
+  EXPECT_EQ(report.imported, games.size());
+  MainHeader main = appended.Db().ReadMainHeader();
+  main.indexesStale = 1;
+  ASSERT_TRUE(appended.Db().WriteMainHeader(main));
+  appended.Add(games);
+  ASSERT_TRUE(DbUpdateSignatures(appended.Db()));
+  imported.Db().Close();
+  appended.Db().Close();
+  for (const char* extension : kDatabaseExtensions) {
+    const std::string a = ReadAll(imported.File(extension));
+    const std::string b = ReadAll(appended.File(extension));
+    EXPECT_EQ(a.size(), b.size()) << extension;
+    EXPECT_TRUE(a == b) << extension << " differs";
+  }
+  EXPECT_TRUE(ReadAll(imported.File(kSignatureExtension)) ==
+              ReadAll(appended.File(kSignatureExtension)));
+}
+
 // A long file is read ahead on several threads: a stop keeps exactly the
 // games before it, in the file's order, and leaves no reader behind.
 TEST(GameTransfer, AStoppedImportOfALongFileKeepsTheGamesBeforeTheStop) {

@@ -139,6 +139,29 @@ TEST_F(KeyInfoPageTest, TheRootShowsTwoHundredOfItsChildren) {
   EXPECT_EQ(key->childReads, reads + 1);
 }
 
+// A database opened while the page shows (a new key source) has its root
+// selected and shown at once, searching nothing, also in key mode; no key
+// empties the page.
+TEST_F(KeyInfoPageTest, ANewKeyShowsItsRootAtOnce) {
+  for (const bool mode : {false, true}) {
+    keyMode = false;
+    page.NotifyKeyPosition(302);
+    ASSERT_EQ(page.Field(2114)->text(), "Line 302");
+    keyMode = mode;
+    page.SetSource(std::make_unique<FakeKey>());
+    EXPECT_EQ(page.SelectedKey(), 0u);
+    EXPECT_EQ(page.Field(2114)->text(), "Line 0");
+    EXPECT_EQ(page.Field(2189)->text(), "300");
+    EXPECT_EQ(page.Field(2121)->text(), "0");
+    EXPECT_EQ(page.Board()->Position()[63], 0);
+    EXPECT_EQ(page.Board()->Position()[60], db::InitialPositionRecord().squares[60]);
+    EXPECT_TRUE(queries.empty());
+  }
+  page.SetSource(nullptr);
+  EXPECT_TRUE(page.Field(2114)->text().isEmpty());
+  EXPECT_TRUE(page.Field(2189)->text().isEmpty());
+}
+
 TEST_F(KeyInfoPageTest, FindingADeepKeyOpensItsAncestors) {
   page.NotifyKeyPosition(302);
   KeyTreeModel* model = page.Model();
