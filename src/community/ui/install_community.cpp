@@ -35,6 +35,7 @@
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/player_challenge.h"
 #include "online/ui/voice_audio.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
@@ -50,9 +51,6 @@ constexpr int kEventPlayerLeft = 1002;
 constexpr int kEventPlayerData = 1003;
 constexpr int kEventMemberArrived = 1008;
 constexpr int kEventMemberLeft = 1010;
-// Ladder, tournament and simultaneous games take no challenges.
-constexpr std::uint32_t kNotChallengedSessions =
-    kSessionLadder | kSessionTournament | kSessionSimul;
 // Lobby folders of the online service: one added, removed, changed.
 constexpr int kEventLobbyAdded = 1011;
 constexpr int kEventLobbyRemoved = 1012;
@@ -240,19 +238,8 @@ void FillFront() {
     if (CNetMenuInterface* controller = TheNetMenu())
       controller->SendPrivateChatLine(id, static_cast<std::uint8_t>(kind), text);
   };
-  // A player is challenged into the game the user hosts and waits in: not
-  // one that runs, nor a ladder, tournament or simultaneous game.
-  front.canChallenge = [](std::uint16_t id) {
-    CNetworkInterface* network = TheNetworkFront();
-    if (network == nullptr || network->GetPlayer(id) == nullptr) return false;
-    if (!network->IsReadyForOnlinePlay() || !network->IsSessionHost()) return false;
-    const auto flags = static_cast<std::uint32_t>(network->GetActiveSessionInfo().flags);
-    if ((flags & kSessionLesson) != 0) return true;
-    return network->GetInGameState() != 2 && (flags & kNotChallengedSessions) == 0;
-  };
-  front.challengePlayer = [](std::uint16_t id) {
-    if (CNetworkInterface* network = TheNetworkFront()) network->ChallengePlayer(id);
-  };
+  front.canChallenge = CanChallengeFromPlayerList;
+  front.challengePlayer = ChallengeFromPlayerList;
   front.isIgnored = [](const std::string& name, const std::string& address) {
     return ListContains(false, name, address);
   };

@@ -46,6 +46,8 @@ struct CompetitionFront {
   std::function<void(bool set)> setJoinGameFlag;
   std::function<bool()> hasChallengeTarget;
   std::function<void()> clearChallengeTarget;
+  // The user closed the Create game window: its challenge does not go out.
+  std::function<void()> withdrawChallenge;
 
   // The network front's commands.
   // password: what the user typed for a private session, else empty.

@@ -1,6 +1,7 @@
 #include "online/ui/online_rooms.h"
 
 #include "online/ui/online_bindings.h"
+#include "online/ui/player_challenge.h"
 
 #include <algorithm>
 
@@ -583,6 +584,7 @@ void SetLoggedInMenus() {
 }
 
 void SetLoggedOutMenus() {
+  ForgetChallengeTarget(true);
   for (int slot : {kGetGameSlot, kCreateGameSlot})
     ShowWindowSlot(slot, kShowHide);
   Uncheck(kCommandGetGame);
