@@ -65,7 +65,11 @@ LobbyPlayer RowOf(const CLPlayer& player) {
   if (front.isIgnored(row.key.name, row.address)) row.key.flags |= kPlayerRowIgnored;
   if (front.isFriend(row.key.name, row.address)) row.key.flags |= kPlayerRowFriend;
   const PlayerInfoRecord& record = player.record;
-  const int count = std::min<int>(record.entryCount, static_cast<int>(row.key.ratings.size()));
+  // The entry count says whether the ratings are known: on the service it
+  // is 1 once the ladder rows have come, on a LAN the number of rating
+  // blocks the player sent. Every category is shown once they are known.
+  row.key.hasRatings = record.entryCount != 0;
+  const int count = row.key.hasRatings ? static_cast<int>(row.key.ratings.size()) : 0;
   for (int i = 0; i < count; ++i) {
     const RatingEntry& entry = record.entries[static_cast<std::size_t>(i)];
     row.key.ratings[static_cast<std::size_t>(i)] = entry.rating;
@@ -528,6 +532,10 @@ void FillClanInvitations(CNetMenuInterface& controller) {
 }
 
 }  // namespace
+
+LobbyPlayer LobbyPlayerRow(const CLPlayer& player) {
+  return RowOf(player);
+}
 
 void InstallCommunity() {
   FillFront();
