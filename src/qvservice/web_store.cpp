@@ -63,9 +63,38 @@ void RateGame(int& white, int& black, double whiteScore) {
   black -= change;
 }
 
-WebStore::~WebStore() = default;
+struct WebStore::QueuedReport {
+  const PointsReport* report = nullptr;
+  PointsOutcome outcome = PointsOutcome::kRefused;
+  int whiteRating = kStartRating;
+  int blackRating = kStartRating;
+  bool done = false;
+};
+
+WebStore::~WebStore() {
+  StopWriter();
+}
+
+void WebStore::StopWriter() {
+  {
+    std::lock_guard<std::mutex> hold(queueLock_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
 
 bool WebStore::Open(const std::string& folder, std::string& error) {
+  if (!OpenTables(folder, error)) return false;
+  std::lock_guard<std::mutex> hold(queueLock_);
+  if (!writer_.joinable()) {
+    stopping_ = false;
+    writer_ = std::thread([this] { WriteReports(); });
+  }
+  return true;
+}
+
+bool WebStore::OpenTables(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
   const std::string path = folder + "/service.db";
   if (!db_.Open(folder, error)) return false;
@@ -148,16 +177,66 @@ int WebStore::LiveMoveCount(std::uint32_t id) {
 
 PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRating,
                                      int& blackRating) {
+  if (report.reporter != report.white && report.reporter != report.black) {
+    std::lock_guard<std::mutex> hold(lock_);
+    whiteRating = RatingLocked(report.white);
+    blackRating = RatingLocked(report.black);
+    return PointsOutcome::kRefused;
+  }
+  QueuedReport queued;
+  queued.report = &report;
+  {
+    std::unique_lock<std::mutex> hold(queueLock_);
+    if (!writer_.joinable() || stopping_) return PointsOutcome::kRefused;
+    queue_.push_back(&queued);
+    queued_.notify_one();
+    booked_.wait(hold, [&queued] { return queued.done; });
+  }
+  whiteRating = queued.whiteRating;
+  blackRating = queued.blackRating;
+  return queued.outcome;
+}
+
+void WebStore::WriteReports() {
+  std::unique_lock<std::mutex> hold(queueLock_);
+  for (;;) {
+    queued_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, nothing left to book
+    std::vector<QueuedReport*> batch;
+    batch.swap(queue_);
+    hold.unlock();
+    BookReports(batch);
+    hold.lock();
+    for (QueuedReport* queued : batch)
+      queued->done = true;
+    booked_.notify_all();
+  }
+}
+
+void WebStore::BookReports(const std::vector<QueuedReport*>& batch) {
   std::lock_guard<std::mutex> hold(lock_);
+  if (!Exec("BEGIN IMMEDIATE")) return;  // each stays refused
+  for (QueuedReport* queued : batch) {
+    // A report that fails takes back its own changes alone.
+    if (!Exec("SAVEPOINT report")) {
+      queued->outcome = PointsOutcome::kRefused;
+      continue;
+    }
+    queued->outcome = ApplyReportLocked(*queued->report, queued->whiteRating, queued->blackRating);
+    if (queued->outcome == PointsOutcome::kRefused) Exec("ROLLBACK TO report");
+    Exec("RELEASE report");
+  }
+  if (!Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    for (QueuedReport* queued : batch)
+      queued->outcome = PointsOutcome::kRefused;
+  }
+}
+
+PointsOutcome WebStore::ApplyReportLocked(const PointsReport& report, int& whiteRating,
+                                          int& blackRating) {
   whiteRating = RatingLocked(report.white);
   blackRating = RatingLocked(report.black);
-  if (report.reporter != report.white && report.reporter != report.black)
-    return PointsOutcome::kRefused;
-  if (!Exec("BEGIN IMMEDIATE")) return PointsOutcome::kRefused;
-  const auto fail = [this] {
-    Exec("ROLLBACK");
-    return PointsOutcome::kRefused;
-  };
   std::int64_t id = -1;
   {
     WebStatement s(
@@ -166,13 +245,13 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
     s.Text(1, report.white).Text(2, report.black);
     if (s.Step() == SQLITE_ROW) id = s.ColumnInt(0);
   }
-  if (id < 0) return fail();
+  if (id < 0) return PointsOutcome::kRefused;
   {
     WebStatement s(
         Prepared("INSERT OR IGNORE INTO web_points (id, reporter, result, rated) VALUES (?, ?, ?, "
                  "?)"));
     s.Int(1, id).Text(2, report.reporter).Int(3, report.result).Int(4, report.rated ? 1 : 0);
-    if (s.Step() != SQLITE_DONE) return fail();
+    if (s.Step() != SQLITE_DONE) return PointsOutcome::kRefused;
   }
   std::vector<std::pair<int, int>> reports;
   {
@@ -181,27 +260,18 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
     while (s.Step() == SQLITE_ROW)
       reports.emplace_back(static_cast<int>(s.ColumnInt(0)), static_cast<int>(s.ColumnInt(1)));
   }
-  PointsOutcome outcome = PointsOutcome::kWaiting;
-  if (reports.size() >= 2) {
-    const bool agree = reports[0] == reports[1];
-    outcome = agree ? PointsOutcome::kCounted : PointsOutcome::kDisputed;
-    const double score = WhiteScore(reports[0].first);
-    if (agree && reports[0].second != 0 && score >= 0.0) {
-      RateGame(whiteRating, blackRating, score);
-      if (!SetRatingLocked(report.white, whiteRating) ||
-          !SetRatingLocked(report.black, blackRating))
-        return fail();
-    }
-    WebStatement s(Prepared("UPDATE web_live_games SET counted = ? WHERE id = ?"));
-    s.Int(1, agree ? 1 : 2).Int(2, id);
-    if (s.Step() != SQLITE_DONE) return fail();
+  if (reports.size() < 2) return PointsOutcome::kWaiting;
+  const bool agree = reports[0] == reports[1];
+  const double score = WhiteScore(reports[0].first);
+  if (agree && reports[0].second != 0 && score >= 0.0) {
+    RateGame(whiteRating, blackRating, score);
+    if (!SetRatingLocked(report.white, whiteRating) || !SetRatingLocked(report.black, blackRating))
+      return PointsOutcome::kRefused;
   }
-  if (!Exec("COMMIT")) return fail();
-  if (outcome != PointsOutcome::kCounted) {
-    whiteRating = RatingLocked(report.white);
-    blackRating = RatingLocked(report.black);
-  }
-  return outcome;
+  WebStatement s(Prepared("UPDATE web_live_games SET counted = ? WHERE id = ?"));
+  s.Int(1, agree ? 1 : 2).Int(2, id);
+  if (s.Step() != SQLITE_DONE) return PointsOutcome::kRefused;
+  return agree ? PointsOutcome::kCounted : PointsOutcome::kDisputed;
 }
 
 int WebStore::Rating(const std::string& player) {
