@@ -96,6 +96,7 @@ bool WebStore::Open(const std::string& folder, std::string& error) {
 
 bool WebStore::OpenTables(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
+  folder_ = folder;
   const std::string path = folder + "/service.db";
   if (!db_.Open(folder, error)) return false;
   if (!Exec("CREATE TABLE IF NOT EXISTS web_live_games (id INTEGER PRIMARY KEY, white TEXT NOT "
@@ -183,6 +184,13 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
     blackRating = RatingLocked(report.black);
     return PointsOutcome::kRefused;
   }
+  // A report the host already holds books nothing: it is answered from a
+  // reader, without the writer.
+  if (std::unique_ptr<ServiceDatabase> reader = TakeReader()) {
+    const bool repeated = HeldReport(*reader, report, whiteRating, blackRating);
+    ReturnReader(std::move(reader));
+    if (repeated) return PointsOutcome::kWaiting;
+  }
   QueuedReport queued;
   queued.report = &report;
   {
@@ -195,6 +203,23 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
   whiteRating = queued.whiteRating;
   blackRating = queued.blackRating;
   return queued.outcome;
+}
+
+bool WebStore::HeldReport(ServiceDatabase& reader, const PointsReport& report, int& whiteRating,
+                          int& blackRating) {
+  // One statement, so one view of the store: both ratings, and whether the
+  // reporter's report is already on the game his report would go to (the
+  // players' latest game not yet counted, which holds at most that one).
+  WebStatement s(reader.Prepared(
+      "SELECT COALESCE((SELECT rating FROM web_ratings WHERE name = ?1), ?4), "
+      "COALESCE((SELECT rating FROM web_ratings WHERE name = ?2), ?4), EXISTS(SELECT 1 FROM "
+      "web_points WHERE reporter = ?3 AND id = (SELECT id FROM web_live_games WHERE white = ?1 "
+      "AND black = ?2 AND counted = 0 ORDER BY started DESC, rowid DESC LIMIT 1))"));
+  s.Text(1, report.white).Text(2, report.black).Text(3, report.reporter).Int(4, kStartRating);
+  if (s.Step() != SQLITE_ROW || s.ColumnInt(2) == 0) return false;
+  whiteRating = static_cast<int>(s.ColumnInt(0));
+  blackRating = static_cast<int>(s.ColumnInt(1));
+  return true;
 }
 
 void WebStore::WriteReports() {
@@ -308,14 +333,42 @@ bool WebStore::AddNews(const NewsItem& item) {
   return s.Step() == SQLITE_DONE;
 }
 
+std::unique_ptr<ServiceDatabase> WebStore::TakeReader() {
+  {
+    std::lock_guard<std::mutex> hold(readersLock_);
+    if (!readers_.empty()) {
+      std::unique_ptr<ServiceDatabase> reader = std::move(readers_.back());
+      readers_.pop_back();
+      return reader;
+    }
+  }
+  auto reader = std::make_unique<ServiceDatabase>();
+  std::string error;
+  return reader->Open(folder_, error) ? std::move(reader) : nullptr;
+}
+
+void WebStore::ReturnReader(std::unique_ptr<ServiceDatabase> reader) {
+  std::lock_guard<std::mutex> hold(readersLock_);
+  readers_.push_back(std::move(reader));
+}
+
 std::vector<NewsItem> WebStore::NewsSince(std::int64_t time) {
-  std::lock_guard<std::mutex> hold(lock_);
+  constexpr const char* kNewsSince =
+      "SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time LIMIT 50";
   std::vector<NewsItem> items;
-  WebStatement s(
-      Prepared("SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time LIMIT 50"));
-  s.Int(1, time);
-  while (s.Step() == SQLITE_ROW)
-    items.push_back({s.ColumnInt(0), s.ColumnText(1), s.ColumnText(2)});
+  const auto read = [&items, time](sqlite3_stmt* stmt) {
+    WebStatement s(stmt);
+    s.Int(1, time);
+    while (s.Step() == SQLITE_ROW)
+      items.push_back({s.ColumnInt(0), s.ColumnText(1), s.ColumnText(2)});
+  };
+  if (std::unique_ptr<ServiceDatabase> reader = TakeReader()) {
+    read(reader->Prepared(kNewsSince));
+    ReturnReader(std::move(reader));
+    return items;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  read(Prepared(kNewsSince));
   return items;
 }
 

@@ -11,12 +11,15 @@
 // in a queue, the writer books every report queued meanwhile in one
 // transaction, and each caller is answered only once that transaction is
 // committed (synced, as every commit here). Under many reports at once they
-// share a commit instead of queueing on the lock one commit each.
+// share a commit instead of queueing on the lock one commit each. A report
+// the store already holds (a player sending his again) books nothing and is
+// answered from a reader connection; the offline news is read there too.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -167,9 +170,22 @@ class WebStore {
   // to be rolled back.
   PointsOutcome ApplyReportLocked(const PointsReport& report, int& whiteRating, int& blackRating);
   void StopWriter();
+  // True, with both ratings, when the reporter's report already waits on
+  // the game it would go to: the writer would book nothing.
+  static bool HeldReport(ServiceDatabase& reader, const PointsReport& report, int& whiteRating,
+                         int& blackRating);
+
+  // Connections of their own for reads that need no writer (the offline
+  // news): a request takes one for its read, so readers never queue on the
+  // store's lock nor wait behind a commit. Null when none opens.
+  std::unique_ptr<ServiceDatabase> TakeReader();
+  void ReturnReader(std::unique_ptr<ServiceDatabase> reader);
 
   std::mutex lock_;
   ServiceDatabase db_;
+  std::string folder_;
+  std::mutex readersLock_;
+  std::vector<std::unique_ptr<ServiceDatabase>> readers_;
   std::mutex queueLock_;
   std::condition_variable queued_;
   std::condition_variable booked_;
