@@ -65,11 +65,12 @@ LobbyPlayer RowOf(const CLPlayer& player) {
   if (front.isIgnored(row.key.name, row.address)) row.key.flags |= kPlayerRowIgnored;
   if (front.isFriend(row.key.name, row.address)) row.key.flags |= kPlayerRowFriend;
   const PlayerInfoRecord& record = player.record;
-  // The entry count says whether the ratings are known: on the service it
-  // is 1 once the ladder rows have come, on a LAN the number of rating
-  // blocks the player sent. Every category is shown once they are known.
-  row.key.hasRatings = record.entryCount != 0;
-  const int count = row.key.hasRatings ? static_cast<int>(row.key.ratings.size()) : 0;
+  // The entry count says whether the record holds ratings: on the service
+  // it is 1 once the player's stored statistics or his ladder rows have
+  // come, on a LAN the number of rating blocks he sent. Every category is
+  // shown then; a record of none but zeros (a new account's, before its
+  // ladder rows) holds no rating yet.
+  const int count = record.entryCount != 0 ? static_cast<int>(row.key.ratings.size()) : 0;
   for (int i = 0; i < count; ++i) {
     const RatingEntry& entry = record.entries[static_cast<std::size_t>(i)];
     row.key.ratings[static_cast<std::size_t>(i)] = entry.rating;
@@ -78,6 +79,8 @@ LobbyPlayer RowOf(const CLPlayer& player) {
     counts.draws = entry.drawsWhite + entry.drawsBlack;
     counts.losses = entry.lossesWhite + entry.lossesBlack;
   }
+  row.key.hasRatings = std::any_of(row.key.ratings.begin(), row.key.ratings.end(),
+                                   [](std::int32_t rating) { return rating != 0; });
   row.key.state = record.state;
   // The record's status word carries the reward points, its last 48 bytes
   // the results per variant.

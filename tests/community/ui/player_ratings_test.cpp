@@ -67,16 +67,19 @@ class PlayerRatings : public testing::Test {
 TEST_F(PlayerRatings, UnknownRatingsStayBlankAndEveryCategoryShowsOnceKnown) {
   // ann's ladder rows have not all come (some ratings are in, the record
   // does not say so yet); bo's have; cy is a LAN peer whose block carries
-  // four rating categories.
-  players = {Player(1, "ann"), Player(2, "bo"), Player(3, "cy")};
+  // four rating categories; dee is a new account whose published record
+  // says it holds ratings but holds none but zeros.
+  players = {Player(1, "ann"), Player(2, "bo"), Player(3, "cy"), Player(4, "dee")};
   Rate(players[0], {1200, 1310, 0, 0, 0}, 0);
   Rate(players[1], {1216, 1300, 1250, 1200, 1180}, 1);
   Rate(players[2], {1500, 1600, 1700, 1800, 0}, 4);
+  Rate(players[3], {0, 0, 0, 0, 0}, 1);
   PlayerListWindow window(nullptr, true);
   window.RefreshPlayers();
   EXPECT_EQ(Ratings(window), (std::map<std::string, std::string>{{"ann", " "},
                                                                  {"bo", "1216:1300:1250:1200:1180"},
-                                                                 {"cy", "1500:1600:1700:1800:0"}}));
+                                                                 {"cy", "1500:1600:1700:1800:0"},
+                                                                 {"dee", " "}}));
 
   // ann's last answer comes: her whole row shows at the next refresh.
   Rate(players[0], {1200, 1310, 1420, 1200, 1200}, 1);
