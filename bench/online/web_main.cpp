@@ -1,7 +1,9 @@
 // qvservice's web host under wrk: 50 connections on loopback for 10 s each,
-// first the offline news (a read), then storegamepoints (a locked write
-// transaction with synchronous=FULL per request), from a fresh store with two
-// accounts and one live game between them. Prints wrk's latency lines.
+// first the offline news (a read), then storegamepoints (one player's report
+// of the one live game, sent again and again: the first is booked by the
+// store's writer with synchronous=FULL, the repeats book nothing), from a
+// fresh store with two accounts and that live game between them. Prints
+// wrk's latency lines.
 //   online_web [seconds]
 #include <unistd.h>
 

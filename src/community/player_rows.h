@@ -17,6 +17,9 @@ namespace qv {
 struct PlayerRowKey {
   std::string name;
   std::array<std::int32_t, 5> ratings{};  // bullet, blitz, standard, variants, correspondence
+  // False until the player's ratings are known (on the service, once the
+  // ladder queries have answered): the ratings are then left blank, not 0.
+  bool hasRatings = false;
   std::int32_t state = 0;
   std::int32_t flags = 0;  // kPlayerRowIgnored, kPlayerRowFriend
   std::uint32_t rewardPoints = 0;

@@ -808,6 +808,7 @@ void CNetMenuInterface::SendChallenge(std::uint16_t playerId) {
   if (!message.SetText(CNetworkInterface::ChallengeText(&front_.GetActiveSessionInfo()))) return;
   message.Init(playerId);
   message.Send(true);
+  challengeTarget_ = kNoPlayer;
 }
 
 void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t playerId) {

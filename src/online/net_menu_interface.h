@@ -136,6 +136,12 @@ class CNetMenuInterface final : public INetMenuInterface {
   void OnlineTick();
   void SetTickSkip(int ticks) { skipTicks_ = ticks; }
 
+  // The player the user chose in the Player List to challenge into the game
+  // he is about to create (kNoPlayer: none); the challenge going out, the
+  // Create game window closing and the log-out forget him.
+  void SetChallengeTarget(std::uint16_t playerId) { challengeTarget_ = playerId; }
+  std::uint16_t ChallengeTarget() const { return challengeTarget_; }
+
   // --- the status prompt ---
   bool ShowOnlineMessage(int code, int priority);
   void OnStatusBoxResult(int button);
@@ -329,6 +335,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::uint32_t shownSerial_ = 0;
   int redraw_ = 0;
   int skipTicks_ = 0;
+  std::uint16_t challengeTarget_ = kNoPlayer;
   std::uint32_t countdownStamp_ = 0;
   int countdown_ = 0;
   int pendingAction_ = -1;

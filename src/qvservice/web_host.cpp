@@ -35,6 +35,10 @@ namespace {
 constexpr std::size_t kMaxWebBody = 16384;
 constexpr std::size_t kOversizeFill = 20000;
 constexpr std::size_t kWebThreads = 64;
+// Requests a kept-alive connection serves before the host closes it
+// (cpp-httplib's own count is 5, which makes a busy client connect anew
+// every fifth request).
+constexpr std::size_t kKeepAliveRequests = 100;
 // A reply's fields stay under the client's 16384-byte answer limit.
 constexpr std::size_t kReplyBudget = 15000;
 constexpr std::int64_t kMaxPageRows = 50;
@@ -992,6 +996,7 @@ bool WebHost::Start(std::string& error) {
   // threads that 50 clients do not queue behind a handful.
   s.server->new_task_queue = [] { return new httplib::ThreadPool(kWebThreads); };
   s.server->set_keep_alive_timeout(2);
+  s.server->set_keep_alive_max_count(kKeepAliveRequests);
   s.server->set_tcp_nodelay(true);  // headers and body go out as two writes
   s.server->set_read_timeout(5, 0);
   s.server->set_write_timeout(5, 0);

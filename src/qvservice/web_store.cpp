@@ -63,10 +63,40 @@ void RateGame(int& white, int& black, double whiteScore) {
   black -= change;
 }
 
-WebStore::~WebStore() = default;
+struct WebStore::QueuedReport {
+  const PointsReport* report = nullptr;
+  PointsOutcome outcome = PointsOutcome::kRefused;
+  int whiteRating = kStartRating;
+  int blackRating = kStartRating;
+  bool done = false;
+};
+
+WebStore::~WebStore() {
+  StopWriter();
+}
+
+void WebStore::StopWriter() {
+  {
+    std::lock_guard<std::mutex> hold(queueLock_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
 
 bool WebStore::Open(const std::string& folder, std::string& error) {
+  if (!OpenTables(folder, error)) return false;
+  std::lock_guard<std::mutex> hold(queueLock_);
+  if (!writer_.joinable()) {
+    stopping_ = false;
+    writer_ = std::thread([this] { WriteReports(); });
+  }
+  return true;
+}
+
+bool WebStore::OpenTables(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
+  folder_ = folder;
   const std::string path = folder + "/service.db";
   if (!db_.Open(folder, error)) return false;
   if (!Exec("CREATE TABLE IF NOT EXISTS web_live_games (id INTEGER PRIMARY KEY, white TEXT NOT "
@@ -148,16 +178,90 @@ int WebStore::LiveMoveCount(std::uint32_t id) {
 
 PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRating,
                                      int& blackRating) {
+  if (report.reporter != report.white && report.reporter != report.black) {
+    std::lock_guard<std::mutex> hold(lock_);
+    whiteRating = RatingLocked(report.white);
+    blackRating = RatingLocked(report.black);
+    return PointsOutcome::kRefused;
+  }
+  // A report the host already holds books nothing: it is answered from a
+  // reader, without the writer.
+  if (std::unique_ptr<ServiceDatabase> reader = TakeReader()) {
+    const bool repeated = HeldReport(*reader, report, whiteRating, blackRating);
+    ReturnReader(std::move(reader));
+    if (repeated) return PointsOutcome::kWaiting;
+  }
+  QueuedReport queued;
+  queued.report = &report;
+  {
+    std::unique_lock<std::mutex> hold(queueLock_);
+    if (!writer_.joinable() || stopping_) return PointsOutcome::kRefused;
+    queue_.push_back(&queued);
+    queued_.notify_one();
+    booked_.wait(hold, [&queued] { return queued.done; });
+  }
+  whiteRating = queued.whiteRating;
+  blackRating = queued.blackRating;
+  return queued.outcome;
+}
+
+bool WebStore::HeldReport(ServiceDatabase& reader, const PointsReport& report, int& whiteRating,
+                          int& blackRating) {
+  // One statement, so one view of the store: both ratings, and whether the
+  // reporter's report is already on the game his report would go to (the
+  // players' latest game not yet counted, which holds at most that one).
+  WebStatement s(reader.Prepared(
+      "SELECT COALESCE((SELECT rating FROM web_ratings WHERE name = ?1), ?4), "
+      "COALESCE((SELECT rating FROM web_ratings WHERE name = ?2), ?4), EXISTS(SELECT 1 FROM "
+      "web_points WHERE reporter = ?3 AND id = (SELECT id FROM web_live_games WHERE white = ?1 "
+      "AND black = ?2 AND counted = 0 ORDER BY started DESC, rowid DESC LIMIT 1))"));
+  s.Text(1, report.white).Text(2, report.black).Text(3, report.reporter).Int(4, kStartRating);
+  if (s.Step() != SQLITE_ROW || s.ColumnInt(2) == 0) return false;
+  whiteRating = static_cast<int>(s.ColumnInt(0));
+  blackRating = static_cast<int>(s.ColumnInt(1));
+  return true;
+}
+
+void WebStore::WriteReports() {
+  std::unique_lock<std::mutex> hold(queueLock_);
+  for (;;) {
+    queued_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, nothing left to book
+    std::vector<QueuedReport*> batch;
+    batch.swap(queue_);
+    hold.unlock();
+    BookReports(batch);
+    hold.lock();
+    for (QueuedReport* queued : batch)
+      queued->done = true;
+    booked_.notify_all();
+  }
+}
+
+void WebStore::BookReports(const std::vector<QueuedReport*>& batch) {
   std::lock_guard<std::mutex> hold(lock_);
+  if (!Exec("BEGIN IMMEDIATE")) return;  // each stays refused
+  for (QueuedReport* queued : batch) {
+    // A report that fails takes back its own changes alone.
+    if (!Exec("SAVEPOINT report")) {
+      queued->outcome = PointsOutcome::kRefused;
+      continue;
+    }
+    queued->outcome = ApplyReportLocked(*queued->report, queued->whiteRating, queued->blackRating);
+    if (queued->outcome == PointsOutcome::kRefused) Exec("ROLLBACK TO report");
+    Exec("RELEASE report");
+  }
+  if (!Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    for (QueuedReport* queued : batch)
+      queued->outcome = PointsOutcome::kRefused;
+  }
+}
+
+PointsOutcome WebStore::ApplyReportLocked(const PointsReport& report, int& whiteRating,
+                                          int& blackRating) {
   whiteRating = RatingLocked(report.white);
   blackRating = RatingLocked(report.black);
-  if (report.reporter != report.white && report.reporter != report.black)
-    return PointsOutcome::kRefused;
-  if (!Exec("BEGIN IMMEDIATE")) return PointsOutcome::kRefused;
-  const auto fail = [this] {
-    Exec("ROLLBACK");
-    return PointsOutcome::kRefused;
-  };
   std::int64_t id = -1;
   {
     WebStatement s(
@@ -166,13 +270,13 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
     s.Text(1, report.white).Text(2, report.black);
     if (s.Step() == SQLITE_ROW) id = s.ColumnInt(0);
   }
-  if (id < 0) return fail();
+  if (id < 0) return PointsOutcome::kRefused;
   {
     WebStatement s(
         Prepared("INSERT OR IGNORE INTO web_points (id, reporter, result, rated) VALUES (?, ?, ?, "
                  "?)"));
     s.Int(1, id).Text(2, report.reporter).Int(3, report.result).Int(4, report.rated ? 1 : 0);
-    if (s.Step() != SQLITE_DONE) return fail();
+    if (s.Step() != SQLITE_DONE) return PointsOutcome::kRefused;
   }
   std::vector<std::pair<int, int>> reports;
   {
@@ -181,27 +285,18 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
     while (s.Step() == SQLITE_ROW)
       reports.emplace_back(static_cast<int>(s.ColumnInt(0)), static_cast<int>(s.ColumnInt(1)));
   }
-  PointsOutcome outcome = PointsOutcome::kWaiting;
-  if (reports.size() >= 2) {
-    const bool agree = reports[0] == reports[1];
-    outcome = agree ? PointsOutcome::kCounted : PointsOutcome::kDisputed;
-    const double score = WhiteScore(reports[0].first);
-    if (agree && reports[0].second != 0 && score >= 0.0) {
-      RateGame(whiteRating, blackRating, score);
-      if (!SetRatingLocked(report.white, whiteRating) ||
-          !SetRatingLocked(report.black, blackRating))
-        return fail();
-    }
-    WebStatement s(Prepared("UPDATE web_live_games SET counted = ? WHERE id = ?"));
-    s.Int(1, agree ? 1 : 2).Int(2, id);
-    if (s.Step() != SQLITE_DONE) return fail();
+  if (reports.size() < 2) return PointsOutcome::kWaiting;
+  const bool agree = reports[0] == reports[1];
+  const double score = WhiteScore(reports[0].first);
+  if (agree && reports[0].second != 0 && score >= 0.0) {
+    RateGame(whiteRating, blackRating, score);
+    if (!SetRatingLocked(report.white, whiteRating) || !SetRatingLocked(report.black, blackRating))
+      return PointsOutcome::kRefused;
   }
-  if (!Exec("COMMIT")) return fail();
-  if (outcome != PointsOutcome::kCounted) {
-    whiteRating = RatingLocked(report.white);
-    blackRating = RatingLocked(report.black);
-  }
-  return outcome;
+  WebStatement s(Prepared("UPDATE web_live_games SET counted = ? WHERE id = ?"));
+  s.Int(1, agree ? 1 : 2).Int(2, id);
+  if (s.Step() != SQLITE_DONE) return PointsOutcome::kRefused;
+  return agree ? PointsOutcome::kCounted : PointsOutcome::kDisputed;
 }
 
 int WebStore::Rating(const std::string& player) {
@@ -238,14 +333,42 @@ bool WebStore::AddNews(const NewsItem& item) {
   return s.Step() == SQLITE_DONE;
 }
 
+std::unique_ptr<ServiceDatabase> WebStore::TakeReader() {
+  {
+    std::lock_guard<std::mutex> hold(readersLock_);
+    if (!readers_.empty()) {
+      std::unique_ptr<ServiceDatabase> reader = std::move(readers_.back());
+      readers_.pop_back();
+      return reader;
+    }
+  }
+  auto reader = std::make_unique<ServiceDatabase>();
+  std::string error;
+  return reader->Open(folder_, error) ? std::move(reader) : nullptr;
+}
+
+void WebStore::ReturnReader(std::unique_ptr<ServiceDatabase> reader) {
+  std::lock_guard<std::mutex> hold(readersLock_);
+  readers_.push_back(std::move(reader));
+}
+
 std::vector<NewsItem> WebStore::NewsSince(std::int64_t time) {
-  std::lock_guard<std::mutex> hold(lock_);
+  constexpr const char* kNewsSince =
+      "SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time, rowid LIMIT 50";
   std::vector<NewsItem> items;
-  WebStatement s(Prepared(
-      "SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time, rowid LIMIT 50"));
-  s.Int(1, time);
-  while (s.Step() == SQLITE_ROW)
-    items.push_back({s.ColumnInt(0), s.ColumnText(1), s.ColumnText(2)});
+  const auto read = [&items, time](sqlite3_stmt* stmt) {
+    WebStatement s(stmt);
+    s.Int(1, time);
+    while (s.Step() == SQLITE_ROW)
+      items.push_back({s.ColumnInt(0), s.ColumnText(1), s.ColumnText(2)});
+  };
+  if (std::unique_ptr<ServiceDatabase> reader = TakeReader()) {
+    read(reader->Prepared(kNewsSince));
+    ReturnReader(std::move(reader));
+    return items;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  read(Prepared(kNewsSince));
   return items;
 }
 

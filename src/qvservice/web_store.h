@@ -6,12 +6,23 @@
 // (read from the accounts and clans that the service store keeps). Every
 // call is serialised by the store's own lock, so the host's request threads
 // may share it.
+//
+// The players' points reports have one writer of their own: a report waits
+// in a queue, the writer books every report queued meanwhile in one
+// transaction, and each caller is answered only once that transaction is
+// committed (synced, as every commit here). Under many reports at once they
+// share a commit instead of queueing on the lock one commit each. A report
+// the store already holds (a player sending his again) books nothing and is
+// answered from a reader connection; the offline news is read there too.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qvservice/sqlite_statement.h"
@@ -143,14 +154,44 @@ class WebStore {
   ResultTally Tally(const std::string& player);
 
  private:
+  bool OpenTables(const std::string& folder, std::string& error);
   bool Exec(const char* sql) { return db_.Exec(sql); }
   // The statement of the text, prepared once and kept for the store's life.
   sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
   int RatingLocked(const std::string& player);
   std::vector<DirectoryEntry> DirectoryRows(sqlite3_stmt* stmt);
   bool SetRatingLocked(const std::string& player, int rating);
+
+  struct QueuedReport;
+  // The points writer: waits for reports and books each batch.
+  void WriteReports();
+  void BookReports(const std::vector<QueuedReport*>& batch);
+  // One report inside the writer's transaction; kRefused leaves its changes
+  // to be rolled back.
+  PointsOutcome ApplyReportLocked(const PointsReport& report, int& whiteRating, int& blackRating);
+  void StopWriter();
+  // True, with both ratings, when the reporter's report already waits on
+  // the game it would go to: the writer would book nothing.
+  static bool HeldReport(ServiceDatabase& reader, const PointsReport& report, int& whiteRating,
+                         int& blackRating);
+
+  // Connections of their own for reads that need no writer (the offline
+  // news): a request takes one for its read, so readers never queue on the
+  // store's lock nor wait behind a commit. Null when none opens.
+  std::unique_ptr<ServiceDatabase> TakeReader();
+  void ReturnReader(std::unique_ptr<ServiceDatabase> reader);
+
   std::mutex lock_;
   ServiceDatabase db_;
+  std::string folder_;
+  std::mutex readersLock_;
+  std::vector<std::unique_ptr<ServiceDatabase>> readers_;
+  std::mutex queueLock_;
+  std::condition_variable queued_;
+  std::condition_variable booked_;
+  std::vector<QueuedReport*> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 // White's score (1 win, 0.5 draw, 0 loss) for a result code, or -1 for a

@@ -36,6 +36,7 @@
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/player_challenge.h"
 #include "online/ui/voice_audio.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
@@ -83,9 +84,6 @@ constexpr int kEventPlayerLeft = 1002;
 constexpr int kEventPlayerData = 1003;
 constexpr int kEventMemberArrived = 1008;
 constexpr int kEventMemberLeft = 1010;
-// Ladder, tournament and simultaneous games take no challenges.
-constexpr std::uint32_t kNotChallengedSessions =
-    kSessionLadder | kSessionTournament | kSessionSimul;
 // Lobby folders of the online service: one added, removed, changed.
 constexpr int kEventLobbyAdded = 1011;
 constexpr int kEventLobbyRemoved = 1012;
@@ -100,7 +98,12 @@ LobbyPlayer RowOf(const CLPlayer& player) {
   if (front.isIgnored(row.key.name, row.address)) row.key.flags |= kPlayerRowIgnored;
   if (front.isFriend(row.key.name, row.address)) row.key.flags |= kPlayerRowFriend;
   const PlayerInfoRecord& record = player.record;
-  const int count = std::min<int>(record.entryCount, static_cast<int>(row.key.ratings.size()));
+  // The entry count says whether the record holds ratings: on the service
+  // it is 1 once the player's stored statistics or his ladder rows have
+  // come, on a LAN the number of rating blocks he sent. Every category is
+  // shown then; a record of none but zeros (a new account's, before its
+  // ladder rows) holds no rating yet.
+  const int count = record.entryCount != 0 ? static_cast<int>(row.key.ratings.size()) : 0;
   for (int i = 0; i < count; ++i) {
     const RatingEntry& entry = record.entries[static_cast<std::size_t>(i)];
     row.key.ratings[static_cast<std::size_t>(i)] = entry.rating;
@@ -109,6 +112,8 @@ LobbyPlayer RowOf(const CLPlayer& player) {
     counts.draws = entry.drawsWhite + entry.drawsBlack;
     counts.losses = entry.lossesWhite + entry.lossesBlack;
   }
+  row.key.hasRatings = std::any_of(row.key.ratings.begin(), row.key.ratings.end(),
+                                   [](std::int32_t rating) { return rating != 0; });
   row.key.state = record.state;
   // The record's status word carries the reward points, its last 48 bytes
   // the results per variant.
@@ -273,19 +278,8 @@ void FillFront() {
     if (CNetMenuInterface* controller = TheNetMenu())
       controller->SendPrivateChatLine(id, static_cast<std::uint8_t>(kind), text);
   };
-  // A player is challenged into the game the user hosts and waits in: not
-  // one that runs, nor a ladder, tournament or simultaneous game.
-  front.canChallenge = [](std::uint16_t id) {
-    CNetworkInterface* network = TheNetworkFront();
-    if (network == nullptr || network->GetPlayer(id) == nullptr) return false;
-    if (!network->IsReadyForOnlinePlay() || !network->IsSessionHost()) return false;
-    const auto flags = static_cast<std::uint32_t>(network->GetActiveSessionInfo().flags);
-    if ((flags & kSessionLesson) != 0) return true;
-    return network->GetInGameState() != 2 && (flags & kNotChallengedSessions) == 0;
-  };
-  front.challengePlayer = [](std::uint16_t id) {
-    if (CNetworkInterface* network = TheNetworkFront()) network->ChallengePlayer(id);
-  };
+  front.canChallenge = CanChallengeFromPlayerList;
+  front.challengePlayer = ChallengeFromPlayerList;
   front.gameOfPlayer = PlayerGameOnGamesPage;
   front.joinGameOfPlayer = [](const std::string& name, bool watch) {
     GamesPage* page = OnlineGamesPage();
@@ -580,6 +574,10 @@ void FillClanInvitations(CNetMenuInterface& controller) {
 }
 
 }  // namespace
+
+LobbyPlayer LobbyPlayerRow(const CLPlayer& player) {
+  return RowOf(player);
+}
 
 void InstallCommunity() {
   FillFront();

@@ -7,6 +7,12 @@
 
 namespace qv {
 
+struct CLPlayer;
+struct LobbyPlayer;
+
 void InstallCommunity();
+// The Player List's row of a lobby player as the network front lists him
+// (the friend and ignore marks from the community front).
+LobbyPlayer LobbyPlayerRow(const CLPlayer& player);
 
 }  // namespace qv

@@ -39,8 +39,7 @@ QPointer<PlayerListWindow>& OpenPlayerList() {
 
 // "%d:%d:%d:%d:%d" of the five ratings; " " for a player without any.
 QString RatingsText(const PlayerRowKey& key) {
-  if (std::all_of(key.ratings.begin(), key.ratings.end(), [](std::int32_t r) { return r == 0; }))
-    return QStringLiteral(" ");
+  if (!key.hasRatings) return QStringLiteral(" ");
   return QStringLiteral("%1:%2:%3:%4:%5")
       .arg(key.ratings[0])
       .arg(key.ratings[1])

@@ -58,6 +58,8 @@ struct CompetitionFront {
   // Arms the challenge of the lobby player of that name, sent once the
   // session created next is up; false when no such player is in the lobby.
   std::function<bool(const std::string& name)> challengePlayer;
+  // The user closed the Create game window: its challenge does not go out.
+  std::function<void()> withdrawChallenge;
 
   // The network front's commands.
   // password: what the user typed for a private session, else empty.

@@ -355,6 +355,7 @@ void CreateGameWindow::SaveDefaults() {
 
 void CreateGameWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
+  if (const auto& withdraw = TheCompetitionFront().withdrawChallenge) withdraw();
   if (const auto& clear = TheCompetitionFront().clearChallengeTarget) clear();
   HideClosedToolWindow(this, kCreateGameSlot, kCommandCreateOnlineGame);
   Named<QPushButton>(this, kCreateButton)->setText(Text(48458));

@@ -430,6 +430,13 @@ CLPlayer* CNetworkInterface::ChallengePlayer(std::uint16_t playerId) {
   return player;
 }
 
+void CNetworkInterface::WithdrawChallenge(std::uint16_t playerId) {
+  for (int i = 0; cNetworkTask* task = tasks_.Find(kTaskChallengePlayer, i); ++i) {
+    auto* challenge = static_cast<cNTChallengePlayer*>(task);
+    if (challenge->PlayerId() == playerId) challenge->SetDone();
+  }
+}
+
 void CNetworkInterface::DisplayChallenge(const CSessionInfo& info, std::uint16_t playerId) {
   auto* task = static_cast<cNTDisplayChallenge*>(StartTask(kTaskDisplayChallenge));
   if (task != nullptr) task->Start(info, playerId);

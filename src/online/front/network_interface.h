@@ -88,6 +88,8 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   CNetworkTaskList& Tasks() { return tasks_; }
   // The player's entry, or null (the task is then done at once).
   CLPlayer* ChallengePlayer(std::uint16_t playerId);
+  // Drops the challenges to that player that still wait to go out.
+  void WithdrawChallenge(std::uint16_t playerId);
   void DisplayChallenge(const CSessionInfo& info, std::uint16_t playerId);
   void StartJoinRoom(const CSessionInfo* info, bool asSpectator, bool waitForCreation);
   void StartLeaveService() { StartTask(kTaskUninitializeService); }

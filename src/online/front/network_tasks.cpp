@@ -334,6 +334,7 @@ void cNTChallengePlayer::Step() {
     return;
   }
   if (Exists(kTaskCreateRoom) || !front_.IsReadyForOnlinePlay()) return;
+  if (front_.GetInGameState() != 0 && !front_.IsSessionHost()) return;
   if (front_.IsServiceMode() && front_.Connection() != nullptr &&
       !front_.Connection()->PlayerInChat(static_cast<std::uint16_t>(playerId_)))
     return;

@@ -74,13 +74,16 @@ class CNetworkTaskList {
   std::vector<std::unique_ptr<cNetworkTask>> tasks_;
 };
 
-// Task 10: waits until the front can play and no room is being created.
+// Task 10: waits until the front can play, no room is being created and the
+// session the challenge names is the user's own: while he only joins or
+// watches another's game, nothing goes out in its name.
 class cNTChallengePlayer final : public cNetworkTask {
  public:
   explicit cNTChallengePlayer(CNetworkInterface& front) : cNetworkTask(front, 10) {}
   void Arm() override {}
   void Start(std::uint16_t playerId);
   void Step() override;
+  std::int32_t PlayerId() const { return playerId_; }
 
  private:
   std::int32_t playerId_ = -1;

@@ -30,6 +30,7 @@
 #include "online/ui/online_boxes.h"
 #include "online/ui/online_login.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/player_challenge.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
@@ -217,6 +218,9 @@ void FillCompetitionFront() {
   table.requestRefresh = [](bool show) {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
+  table.hasChallengeTarget = HasChallengeTarget;
+  table.clearChallengeTarget = [] { ForgetChallengeTarget(false); };
+  table.withdrawChallenge = [] { ForgetChallengeTarget(true); };
   table.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
   table.setPendingAction = [](int action) {
     if (Controller() != nullptr) Controller()->SetPendingAction(action);

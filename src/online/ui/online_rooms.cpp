@@ -2,6 +2,7 @@
 
 #include "online/ui/lesson_board.h"
 #include "online/ui/online_bindings.h"
+#include "online/ui/player_challenge.h"
 
 #include <algorithm>
 
@@ -663,6 +664,7 @@ void SetLoggedInMenus() {
 }
 
 void SetLoggedOutMenus() {
+  ForgetChallengeTarget(true);
   for (int slot : {kGetGameSlot, kCreateGameSlot})
     ShowWindowSlot(slot, kShowHide);
   Uncheck(kCommandGetGame);

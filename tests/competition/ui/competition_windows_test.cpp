@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@
 #include "competition/ui/ladder_pages.h"
 #include "online/time_control.h"
 #include "platform/profile_ini.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -569,6 +571,46 @@ TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
   EXPECT_EQ(created.size(), 3u);
   TheLadderWebRequests() = LadderWebRequests{};
   TheLadderList().RemoveAll();
+}
+
+// A player chosen in the Player List makes the button send the challenge;
+// closing the window withdraws it, and a hidden window forgets its target.
+TEST_F(CompetitionWindows, AChallengeTargetTurnsCreateIntoSendChallengeUntilTheWindowCloses) {
+  bool target = true;
+  CompetitionFront& front = TheCompetitionFront();
+  front.hasChallengeTarget = [&target] { return target; };
+  front.clearChallengeTarget = [this, &target] {
+    target = false;
+    calls.push_back("forget");
+  };
+  front.withdrawChallenge = [this] { calls.push_back("withdraw"); };
+  CreateGameWindow* window = CreateCreateGameWindow(nullptr, false, 16);
+  QPushButton* button = Control<QPushButton>(window, kCreateButton);
+  ShowWindowSlot(kCreateGameSlot, kShowShow);
+  UpdateCreateGameButton();
+  EXPECT_EQ(button->text().toStdString(), "Send Challenge");
+  EXPECT_TRUE(calls.empty());
+
+  // Sending creates the game the challenge names (the front sends it once the
+  // game is the user's); the target stays for it.
+  button->click();
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "forget"), 0);
+  EXPECT_TRUE(target);
+
+  window->setEnabled(true);
+  window->close();
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+            (std::vector<std::string>{"withdraw", "forget"}));
+  EXPECT_EQ(button->text().toStdString(), "Create Game");
+
+  // Hidden, the window keeps no target, and withdraws nothing.
+  calls.clear();
+  target = true;
+  ShowWindowSlot(kCreateGameSlot, kShowHide);
+  UpdateCreateGameButton();
+  EXPECT_EQ(calls, std::vector<std::string>{"forget"});
+  EXPECT_EQ(button->text().toStdString(), "Create Game");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -283,6 +284,46 @@ TEST_F(NetworkInterfaceTest, AChallengeShowsTheListedSessionAndGivesUpOnALan) {
   front_.Update();
   EXPECT_EQ(front_.Tasks().Count(), 0);
   EXPECT_FALSE(Logged("challenge 8"));
+}
+
+// A challenge chosen before the user has a game of his own waits for it:
+// nothing goes out while he has no session or only joined another's, it goes
+// once he hosts, and a withdrawn one never goes.
+TEST_F(NetworkInterfaceTest, AChallengeWaitsForTheUsersOwnGameAndAWithdrawnOneNeverGoes) {
+  Connect();
+  connection_->AddPlayer(3, "bert", "10.0.0.3");
+  connection_->AddPlayer(4, "cleo", "10.0.0.4");
+  ASSERT_NE(front_.ChallengePlayer(3), nullptr);
+  ASSERT_NE(front_.ChallengePlayer(4), nullptr);
+  for (int i = 0; i < 5; ++i)
+    front_.Update();
+  EXPECT_FALSE(Logged("challenge 3"));
+  EXPECT_EQ(front_.Tasks().Count(), 2);
+  front_.WithdrawChallenge(4);
+  front_.Update();
+  EXPECT_EQ(front_.Tasks().Count(), 1);
+
+  // Joined to another's game: still nothing in its name.
+  connection_->AddSession(7, 99, 0x100);
+  front_.SetJoinSessionId(7);
+  front_.ActiveSession().StartStep(kStepJoin);
+  front_.ActiveSession().StepCompleted(kStepDone, kNoLeaveReason, 0);
+  ASSERT_NE(front_.GetInGameState(), 0);
+  ASSERT_FALSE(front_.IsSessionHost());
+  front_.Update();
+  EXPECT_FALSE(Logged("challenge 3"));
+  front_.ActiveSession().StartStep(kStepLeave);
+
+  // The user's own game: the challenge goes, once; the withdrawn one never.
+  front_.CreateGameSession(2, 0, false, 0, 1, 5, 3, 0, -1, 0, 0, 0, 0);
+  front_.ActiveSession().StartStep(kStepHost);
+  front_.ActiveSession().StepCompleted(kStepDone, kNoLeaveReason, 0);
+  ASSERT_TRUE(front_.IsSessionHost());
+  front_.Update();
+  front_.Update();
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "challenge 3"), 1);
+  EXPECT_FALSE(Logged("challenge 4"));
+  EXPECT_EQ(front_.Tasks().Count(), 0);
 }
 
 }  // namespace
