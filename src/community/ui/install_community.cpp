@@ -373,6 +373,22 @@ void HookController(CNetMenuInterface& controller) {
     else if (shown)
       shown(text);
   };
+  services.showConnectionNotice = [](ConnectionNoticeWindow target, std::uint16_t playerId,
+                                     const std::string& text) {
+    ChatWindowBase* window = nullptr;
+    switch (target) {
+      case ConnectionNoticeWindow::kLobby:
+        window = TheLobbyChatWindow();
+        break;
+      case ConnectionNoticeWindow::kClan:
+        window = TheClanChatWindow();
+        break;
+      case ConnectionNoticeWindow::kPrivate:
+        window = PrivateChatWindowOf(playerId);
+        break;
+    }
+    if (window != nullptr) window->AddLine(text, {}, true);
+  };
   services.showGameChatLine = [](const ChatLineEvent& line) {
     if (GameChatWindow* window = TheGameChatWindow())
       window->AddLine(line.text, line.name, line.info);
