@@ -433,7 +433,9 @@ void HookController(CNetMenuInterface& controller) {
     }
   };
   // In the new folder the Player List starts from its players.
-  services.lobbyChanged = [] {
+  auto moved = services.lobbyChanged;
+  services.lobbyChanged = [moved] {
+    if (moved) moved();
     if (PlayerListWindow* list = ThePlayerList()) list->RefreshPlayers();
   };
 }
