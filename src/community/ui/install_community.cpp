@@ -38,6 +38,7 @@
 #include "online/ui/voice_audio.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
+#include "shell/room_system.h"
 #include "shell/sound/event_sounds.h"
 #include "shell/window_slots.h"
 
@@ -558,10 +559,30 @@ void FillClanInvitations(CNetMenuInterface& controller) {
   };
 }
 
+// The offline messages are fetched as soon as the user can read them: once
+// the service has logged him in and the web host has given its token (on a
+// first log-in the token comes a little later; on the next one it is still
+// there). The window's own timer asks only once a minute.
+void FetchMessagesAtLogIn() {
+  RoomServices& rooms = TheRoomServices();
+  auto step = rooms.pollOnlineServices;
+  rooms.pollOnlineServices = [step] {
+    if (step) step();
+    static bool readable = false;  // the GUI thread's
+    const bool now = InServiceMode() &&
+                     TheNetworkFront()->GetConnectionState() >= kWebLoggedInState &&
+                     TheWebClient().HasSessionToken();
+    if (now && !readable)
+      if (OfflineMessagesWindow* window = TheOfflineMessages()) window->Fetch();
+    readable = now;
+  };
+}
+
 }  // namespace
 
 void InstallCommunity() {
   FillFront();
+  FetchMessagesAtLogIn();
   FillRoomCalls();
   FillClanCalls();
   if (CNetMenuInterface* controller = TheNetMenu()) FillClanInvitations(*controller);
