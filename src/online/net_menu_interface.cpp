@@ -161,6 +161,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, closeResultBox);
   QV_VISIT_SLOT(visit, table, showTimedNotice);
   QV_VISIT_SLOT(visit, table, showChatLine);
+  QV_VISIT_SLOT(visit, table, showConnectionNotice);
   QV_VISIT_SLOT(visit, table, showGameChatLine);
   QV_VISIT_SLOT(visit, table, showLobbyChatLine);
   QV_VISIT_SLOT(visit, table, clearGameLines);
@@ -785,12 +786,21 @@ void CNetMenuInterface::ToggleLadderColour() {
   // Ladders belong to the online service.
 }
 
-void CNetMenuInterface::OnConnectionEvent(int code, std::uint16_t /*playerId*/, const char* text) {
+// A notice goes to the one chat window it is about, never to the game's:
+// the chat service reports its link to the lobby, to the user and to each
+// reachable player, and all of them in one window said the same thing
+// several times over.
+void CNetMenuInterface::OnConnectionEvent(int code, std::uint16_t playerId, const char* text) {
+  if (!services_.showConnectionNotice) return;
   const char* format = ConnectionNoticeFormat(code);
   const std::string line = std::strstr(format, "%s") != nullptr
                                ? FormatPromptText(format, text != nullptr ? text : "")
                                : std::string(format);
-  if (services_.showChatLine) services_.showChatLine(line);
+  const ConnectionNoticeWindow window = playerId == kNoPlayer ? ConnectionNoticeWindow::kLobby
+                                        : playerId == front_.GetOwnPlayerId()
+                                            ? ConnectionNoticeWindow::kClan
+                                            : ConnectionNoticeWindow::kPrivate;
+  services_.showConnectionNotice(window, playerId, line);
 }
 
 void CNetMenuInterface::CopyProfileToUser() {

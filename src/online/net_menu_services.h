@@ -32,6 +32,11 @@ struct ChatLineEvent {
   bool privateTell = false;
 };
 
+// Which chat window a connection notice of the chat service is for: the
+// lobby chat's (the lobby's link), the clan chat's (the user's own link) or
+// the private chat with the player the notice names.
+enum class ConnectionNoticeWindow : int { kLobby = 0, kClan = 1, kPrivate = 2 };
+
 // The status box's button sets and the answers the boxes give.
 enum PromptButtons : int {
   kButtonsOk = 0,
@@ -63,6 +68,11 @@ struct NetMenuServices {
   std::function<void(const std::string& text, int countdown)> showTimedNotice;
   // An information line of the in-game chat window.
   std::function<void(const std::string& text)> showChatLine;
+  // A connection notice ("Connection established." and the like) for the
+  // one window it is about; nothing is shown when that window is not open.
+  std::function<void(ConnectionNoticeWindow window, std::uint16_t playerId,
+                     const std::string& text)>
+      showConnectionNotice;
   // A received chat line: of the game session (in place of showChatLine
   // when set), and of the lobby channel (lobby lines and private tells).
   std::function<void(const ChatLineEvent& line)> showGameChatLine;

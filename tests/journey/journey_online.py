@@ -9,9 +9,16 @@ inside a namespace of its own; the three are hosts on one bridge (this needs
 root, for `ip netns`). Real mouse and key input (xdotool) takes both users
 through the online room: each creates an account and lands in the lobby,
 Ann says hello in the lobby chat and Bo reads it, Ann creates a rated game
-that Bo joins, they play to a mate, and each sees the result; then both
+that Bo joins, they switch voice on at the table and Ann's microphone (a
+440 Hz tone played into her copy's own sound server) is heard from Bo's
+speaker, they play to a mate, and each sees the result; Bo logs out, Ann
+leaves him an offline message, and Bo reads it once he is back; then both
 disconnect, stay logged out until they connect again, and disconnect once
 more. Every step leaves a screenshot of both screens in the output folder.
+
+Each copy has a PulseAudio server of its own, with two null sinks: the
+program plays into "speaker" (whose monitor the walk records) and captures
+what the walk plays into "mic".
 
 It fails when a program dies, stops answering, reports a fault, or a step's
 window or position does not come.
@@ -24,11 +31,14 @@ Run by hand, on a release program folder built with the journey hook:
 """
 
 import argparse
+import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -47,6 +57,17 @@ CONNECT = 40198
 # The lobby chat and offline messages windows' menu commands.
 LOBBY_CHAT = 40195
 OFFLINE_MESSAGES = 40247
+# The offline messages window: New Message and the selected message's text;
+# its send dialog: addressee, text and Send Message.
+NEW_MESSAGE = "control2220"
+MESSAGE_TEXT = "control5572"
+SEND_TO = "control1015"
+SEND_TEXT = "control301"
+SEND_MESSAGE = "control5447"
+# The in-game chat window's voice button.
+VOICE = "voiceButton"
+SOUND_RATE = 22050
+TONE_HZ = 440
 # The new account's dialog: name, password twice, names, e-mail, country,
 # birth date, and its Set button.
 ACCOUNT_FIELDS = {"control5448": None, "control5449": "journey42", "control5455": "journey42",
@@ -66,7 +87,128 @@ class Lab(lan.Lab):
         self.hosts = {"a": "10.231.79.1", "b": "10.231.79.2", "s": SERVICE}
 
 
+def tone_file(path, seconds, hz=TONE_HZ):
+    """A sine tone at half scale, 16-bit mono."""
+    with wave.open(path, "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(SOUND_RATE)
+        f.writeframes(b"".join(
+            struct.pack("<h", int(16000 * math.sin(2 * math.pi * hz * i / SOUND_RATE)))
+            for i in range(int(seconds * SOUND_RATE))))
+
+
+def goertzel(samples, hz):
+    """The power of one frequency in the samples."""
+    k = 2 * math.cos(2 * math.pi * hz / SOUND_RATE)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - k * s1 * s2
+
+
+def loudest_frequency(samples, low=380, high=500):
+    """The frequency, in whole hertz between low and high, with the most
+    power in the samples."""
+    return max(range(low, high + 1), key=lambda hz: goertzel(samples, hz))
+
+
+class PrivateSound:
+    """A PulseAudio server of one copy's own, in the copy's work folder:
+    no module of the machine's, a null sink "speaker" for what the program
+    plays and a null sink "mic" whose monitor, as the source "microphone", is the
+    program's microphone."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.socket = os.path.join(folder, "native")
+        for sub in ("run", "home", "state"):
+            os.makedirs(os.path.join(folder, sub), exist_ok=True)
+        self.client_conf = os.path.join(folder, "client.conf")
+        with open(self.client_conf, "w") as f:
+            f.write("autospawn = no\n")
+        self.env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(folder, "home"),
+                    "XDG_RUNTIME_DIR": os.path.join(folder, "run"),
+                    "PULSE_RUNTIME_PATH": os.path.join(folder, "run", "pulse"),
+                    "PULSE_STATE_PATH": os.path.join(folder, "state"),
+                    "PULSE_CLIENTCONFIG": self.client_conf}
+        self.server = None
+
+    def client_env(self):
+        """What a client of this server (the program, paplay, parec) needs."""
+        return {"PULSE_SERVER": "unix:" + self.socket, "PULSE_CLIENTCONFIG": self.client_conf}
+
+    def start(self):
+        pulseaudio = shutil.which("pulseaudio")
+        if pulseaudio is None or shutil.which("parec") is None:
+            raise JourneyFailed("pulseaudio and parec are needed for the voice step")
+        sink = f"rate={SOUND_RATE} channels=1 format=s16le norewinds=1"
+        self.server = subprocess.Popen(
+            [pulseaudio, "-n", "--daemonize=no", "--system=no", "--use-pid-file=no",
+             "--exit-idle-time=-1", "--realtime=no", "--high-priority=no", "--disable-shm=yes",
+             "--log-target=stderr",
+             f"--load=module-null-sink sink_name=speaker {sink}",
+             f"--load=module-null-sink sink_name=mic {sink}",
+             # Qt lists no sink's monitor among its microphones: the mic's
+             # monitor reaches the program as a source of its own.
+             "--load=module-remap-source master=mic.monitor source_name=microphone",
+             f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.socket}"],
+            env=self.env, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.folder, "server.log"), "ab"))
+        deadline = time.monotonic() + 15
+        while self.pactl("info").returncode != 0:
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                with open(os.path.join(self.folder, "server.log"), errors="replace") as log:
+                    raise JourneyFailed("pulseaudio did not start: " + log.read()[-400:])
+            time.sleep(0.2)
+        for command in (["set-default-sink", "speaker"], ["set-default-source", "microphone"]):
+            if self.pactl(*command).returncode != 0:
+                raise JourneyFailed("pactl " + " ".join(command) + " failed")
+        return self.server
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl"] + list(args), env=dict(self.env, **self.client_env()),
+                              capture_output=True, text=True, timeout=10)
+
+    def play(self, path):
+        """Plays a file into the microphone; the process, to wait for."""
+        return subprocess.Popen(["paplay", "--device=mic", path],
+                                env=dict(self.env, **self.client_env()),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def record(self, path):
+        """Records the speaker into a raw file until the process is ended."""
+        return subprocess.Popen(["parec", "--device=speaker.monitor", "--format=s16le",
+                                 f"--rate={SOUND_RATE}", "--channels=1", "--raw", path],
+                                env=dict(self.env, **self.client_env()),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def loud_part(samples, threshold=1000, seconds=0.5):
+    """Half a second from the middle of where the samples are loud; empty
+    when they never are."""
+    loud = [i for i, x in enumerate(samples) if abs(x) >= threshold]
+    if not loud:
+        return []
+    middle = (loud[0] + loud[-1]) // 2
+    half = int(seconds * SOUND_RATE) // 2
+    return samples[max(loud[0], middle - half):min(loud[-1], middle + half)]
+
+
+def read_samples(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
+
+
 class Copy(lan.Copy):
+    def start_program(self):
+        # The copy's own sound devices, before Qt opens its audio.
+        self.sound = PrivateSound(os.path.join(self.work, "pulse"))
+        self.processes.append(self.sound.start())
+        self.env.update(self.sound.client_env())
+        super().start_program()
+
     def make_program_folder(self):
         super().make_program_folder()
         # The service's configuration and its web host (players directory,
@@ -198,7 +340,8 @@ class Walk(lan.Walk):
                 if time.monotonic() > deadline:
                     raise
 
-    def reconnect(self, c):
+    @staticmethod
+    def disconnect(c):
         # The other copy's leaving may have left a notice ("Server was
         # closed" when the host went); the user reads it first.
         if c.state().get("modal", "").startswith("qv::MessageBoxDialog"):
@@ -213,14 +356,98 @@ class Walk(lan.Walk):
         c.wait_until(lambda: c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
                      "the logged-out menus", 30)
         c.shot("disconnected")
+
+    @staticmethod
+    def connect(c):
+        c.menu(CONNECT)
+        c.wait_until(lambda: not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
+                     "Create Game to be offered again", 60)
+
+    def reconnect(self, c):
+        self.disconnect(c)
         # Nothing logs the user in again behind his back.
         time.sleep(5)
         if not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"):
             c.shot("logged in again")
             raise JourneyFailed("the copy logged in again without Connect")
-        c.menu(CONNECT)
-        c.wait_until(lambda: not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
-                     "Create Game to be offered again", 60)
+        self.connect(c)
+
+    def voice(self):
+        """Both switch voice on in the in-game chat window; a tone played
+        into Ann's microphone is heard from Bo's speaker at its pitch."""
+        opened = []
+        for c in self.copies:
+            if c.ask(f"widget {VOICE}") == "none":
+                c.menu(lan.IN_GAME_CHAT)
+                opened.append(c)
+            c.click(VOICE)
+        # The peers' probes (one a second) find each other first.
+        time.sleep(3)
+        for c in self.copies:
+            if "could not start" in c.ask("list", 5):
+                raise JourneyFailed(f"{c.user}'s voice chat did not start")
+        tone = os.path.join(self.ann.work, "tone.wav")
+        tone_file(tone, 3)
+        heard = os.path.join(os.path.abspath(self.args.out), "bo-speaker.raw")
+        recorder = self.bo.sound.record(heard)
+        try:
+            time.sleep(0.5)
+            self.ann.sound.play(tone).wait(20)
+            time.sleep(1.5)
+        finally:
+            recorder.terminate()
+            recorder.wait(5)
+        self.bo.shot("voice")
+        samples = read_samples(heard)
+        part = loud_part(samples)
+        if len(part) < SOUND_RATE // 4:
+            loudest = max((abs(x) for x in samples), default=0)
+            raise JourneyFailed(f"Bo's speaker did not play Ann's tone (loudest sample {loudest} "
+                                f"of {len(samples)} recorded)")
+        pitch = loudest_frequency(part)
+        print(f"[online] Bo heard Ann's {TONE_HZ} Hz tone at {pitch} Hz", flush=True)
+        if abs(pitch - TONE_HZ) > 5:
+            raise JourneyFailed(f"Bo heard Ann's {TONE_HZ} Hz tone at {pitch} Hz")
+        # Voice off again; the board is left as it was for the moves.
+        for c in self.copies:
+            c.click(VOICE)
+        for c in opened:
+            c.menu(lan.IN_GAME_CHAT)
+
+    def offline_message(self):
+        """Bo logs out; Ann leaves him a message from the Offline Messages
+        window; Bo logs in again and reads it there."""
+        text = "see you tomorrow Bo"
+        self.disconnect(self.bo)
+        a = self.ann
+        if a.ask(f"widget {NEW_MESSAGE}") == "none":
+            a.menu(OFFLINE_MESSAGES)
+        a.click(NEW_MESSAGE)
+        a.click(SEND_TO)
+        a.type("BoWalk")
+        a.click(SEND_TEXT)
+        a.type(text)
+        a.shot("offline message written")
+        a.click(SEND_MESSAGE)
+        a.wait_until(lambda: a.ask(f"widget {SEND_TO}") == "none", "the message to be sent", 20)
+        self.close_offline_messages(a)
+        self.connect(self.bo)
+        # An unread message brings the window up by itself.
+        self.bo.wait_until(lambda: text in self.bo.ask(f"text {MESSAGE_TEXT}"),
+                           "the offline message in Bo's window", 40)
+        self.bo.shot("offline message read")
+        self.close_offline_messages(self.bo)
+
+    @staticmethod
+    def close_offline_messages(c):
+        """The window is closed by its title bar: in its first place it lies
+        over the room's menus."""
+        title = "Offline Messages"
+        x, y, w, _ = c.wait_widget(title)
+        c.click_at(x + w // 2, y - 10)
+        c.key("alt+F4")
+        c.wait_until(lambda: title not in c.state().get("windows", "").split("|"),
+                     f"'{title}' to close", 20)
 
     @staticmethod
     def disconnect_once_more(c):
@@ -260,6 +487,7 @@ class Walk(lan.Walk):
             self.wait_game_start(120)
             self.find_colours()
         self.step("create a rated game and join it", rated_game)
+        self.step("talk by voice", self.voice)
 
         def mate():
             self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
@@ -283,6 +511,7 @@ class Walk(lan.Walk):
                 c.shot("rating")
                 c.click("OK")
         self.step("see the rating change", rating)
+        self.step("leave an offline message to a logged-out player", self.offline_message)
         self.step("disconnect and connect again", lambda: [self.reconnect(c)
                                                            for c in self.copies])
         self.step("disconnect once more", lambda: [self.disconnect_once_more(c)

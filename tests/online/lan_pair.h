@@ -54,6 +54,7 @@ class PairConnection final : public CNetworkConnection {
     std::strcpy(p->externalAddress, address);
     players.AddSorted(p);
   }
+  void SetOwnId(std::uint16_t id) { ownPlayerId_ = id; }
   std::vector<testing_front::SentFrame> lobby;
 };
 

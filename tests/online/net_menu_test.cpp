@@ -140,6 +140,50 @@ TEST_F(NetMenuPair, PrivateLinesReachOnePlayerAsTells) {
   EXPECT_EQ(lobby[0].text, "Message ignored");
 }
 
+// The chat service's connection notices each go to the one window they are
+// about (the lobby's link, the user's own, a player's), never into the
+// game's chat: the notices of one log-in, seen together there, said the same
+// thing three times when the game's window came up.
+TEST_F(NetMenuPair, ConnectionNoticesGoToTheWindowTheyAreAbout) {
+  CNetMenuInterface& c = b_->controller;
+  struct Notice {
+    ConnectionNoticeWindow window;
+    std::uint16_t id;
+    std::string text;
+    bool operator==(const Notice&) const = default;
+  };
+  std::vector<Notice> notices;
+  c.Hooks().showConnectionNotice = [&](ConnectionNoticeWindow window, std::uint16_t id,
+                                       const std::string& text) {
+    notices.push_back({window, id, text});
+  };
+  StartGame();
+  As(*b_);
+  constexpr std::uint16_t own = 2;
+  constexpr std::uint16_t peer = 1;
+  b_->connection->SetOwnId(own);
+  c.OnConnectionEvent(1, kNoPlayer, nullptr);
+  c.OnConnectionEvent(1, own, nullptr);
+  c.OnConnectionEvent(1, peer, nullptr);
+  c.OnConnectionEvent(0, peer, nullptr);
+  c.OnConnectionEvent(2, own, nullptr);
+  c.OnConnectionEvent(3, kNoPlayer, "Welcome, 100% fun");
+  c.OnConnectionEvent(4, kNoPlayer, nullptr);
+  c.OnConnectionEvent(5, kNoPlayer, "unused");
+  using W = ConnectionNoticeWindow;
+  EXPECT_EQ(notices, (std::vector<Notice>{
+                         {W::kLobby, kNoPlayer, "Connection established."},
+                         {W::kClan, own, "Connection established."},
+                         {W::kPrivate, peer, "Connection established."},
+                         {W::kPrivate, peer, "Establishing connection, please wait!"},
+                         {W::kClan, own, "Connection lost."},
+                         {W::kLobby, kNoPlayer, "Game MOTD: Welcome, 100% fun"},
+                         {W::kLobby, kNoPlayer, "Plexnet MOTD: "},
+                         {W::kLobby, kNoPlayer, ""},
+                     }));
+  EXPECT_FALSE(Shown(*b_, "chat "));
+}
+
 // What a third party or the opponent forges reaches the decoders first and
 // changes nothing: a move of the wrong colour, a replayed ply, a watcher's
 // resignation, a stranger's draw, a negative or unknown command.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "app/room_ids.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lobby_list_dialog.h"
+#include "community/ui/player_list.h"
+#include "competition/ui/cc_pages.h"
+#include "competition/ui/clan_pages.h"
+#include "competition/ui/ladder_pages.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/online_rooms.h"
 #include "platform/qt/app_event.h"
@@ -144,6 +149,73 @@ TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
   EXPECT_EQ(moves, std::vector<std::int32_t>{kRatedFolder});
   EXPECT_EQ(listsOpened, 3);
   EXPECT_EQ(toJoin, -1);
+}
+
+// Once the move to another folder is done, the lists that follow the folder
+// are asked again: the Competition List's correspondence games and
+// challenges with their page counts, its ladders and clans, whether their
+// pages were ever shown; and the Player List shows the new folder's players.
+TEST_F(ChangeLobby, TheFoldersListsAreAskedAgainAfterTheMove) {
+  bool entered = false;
+  std::vector<std::string> asked;
+  std::vector<std::string> listed;
+  ASSERT_TRUE(Run([&] {
+    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
+    const CommunityFront savedFront = TheCommunityFront();
+    const CCWebRequests savedCC = TheCCWebRequests();
+    const LadderWebRequests savedLadders = TheLadderWebRequests();
+    const ClanWebRequests savedClans = TheClanWebRequests();
+    const auto savedLogin = TheRoomServices().onlineLogin;
+    TheRoomServices().onlineLogin = [] { return true; };
+    OnlineRoomCalls& calls = TheOnlineRoomCalls();
+    calls.setUpOnlineSession = [] {};
+    calls.connectionState = [] { return 5; };
+    calls.pendingCommand = [] { return 0; };
+    // The web host answers nothing: the test looks at what was asked.
+    CCWebRequests& cc = TheCCWebRequests();
+    cc.loggedIn = [] { return true; };
+    cc.games = [&](int, const std::string&, bool, CCReply) { asked.push_back("ccgames"); };
+    cc.challenges = [&](int, const std::string&, bool, CCReply) {
+      asked.push_back("ccchallenges");
+    };
+    cc.pageCount = [&](const std::string& table, CCReply) { asked.push_back("pages " + table); };
+    TheLadderWebRequests().loggedIn = [] { return true; };
+    TheLadderWebRequests().list = [&](LadderReply) { asked.push_back("ladders"); };
+    TheClanWebRequests().loggedIn = [] { return true; };
+    TheClanWebRequests().list = [&](ClanReply) { asked.push_back("clans"); };
+    CommunityFront& front = TheCommunityFront();
+    std::vector<LobbyPlayer> players(1);
+    players[0].id = 3;
+    players[0].key.name = "Ann";
+    front.lobbyPlayers = [&players] { return players; };
+    SwitchRoom(kRoomOnline);
+    entered = CurrentRoomId() == kRoomOnline;
+    CNetMenuInterface* controller = TheNetMenu();
+    if (entered && controller != nullptr && controller->Hooks().lobbyChanged) {
+      asked.clear();
+      // The new folder has other players; the service's report of the
+      // finished move reaches the windows through the controller.
+      players[0].id = 5;
+      players[0].key.name = "Cy";
+      controller->Hooks().lobbyChanged();
+      if (PlayerListWindow* list = ThePlayerList()) {
+        const PlayerRowsModel* rows = list->Model(PlayerPage::kOnline);
+        for (int i = 0; i < rows->rowCount(); ++i)
+          listed.push_back(rows->Row(i).key.name);
+      }
+    }
+    TheOnlineRoomCalls() = savedCalls;
+    TheCommunityFront() = savedFront;
+    TheCCWebRequests() = savedCC;
+    TheLadderWebRequests() = savedLadders;
+    TheClanWebRequests() = savedClans;
+    TheRoomServices().onlineLogin = savedLogin;
+  }));
+  ASSERT_TRUE(entered);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"ccchallenges", "ccgames", "clans", "ladders",
+                                             "pages ccchallanges", "pages ccgames"}));
+  EXPECT_EQ(listed, std::vector<std::string>{"Cy"});
 }
 
 }  // namespace

@@ -115,12 +115,14 @@ QListView* ChatWindowBase::MakeList(ChatLinesModel* model) {
 void ChatWindowBase::AddToList(ChatLinesModel* model, QListView* list, std::string_view text,
                                std::string_view name, bool info) {
   const QFontMetrics metrics(list->font());
-  // The in-game window takes lines while hidden, before it was ever shown:
-  // its lists are then sized by the layout here, and their viewports not
-  // yet, so the list's own contents width counts.
+  // The windows take lines while hidden, before they were ever shown (the
+  // service's notices at log-in): their lists are then sized by the layout
+  // here, and their viewports not yet, so the list's own contents width
+  // counts. A hidden splitter lays its panes out only when asked.
   int width = list->viewport()->width();
   if (!list->isVisible()) {
     if (layout() != nullptr) layout()->activate();
+    if (auto* splitter = qobject_cast<QSplitter*>(list->parentWidget())) splitter->refresh();
     width = list->contentsRect().width();
   }
   const int available = width - metrics.horizontalAdvance(QLatin1Char('W'));

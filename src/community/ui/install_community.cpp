@@ -40,6 +40,7 @@
 #include "online/ui/voice_audio.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
+#include "shell/room_system.h"
 #include "shell/sound/event_sounds.h"
 #include "shell/window_slots.h"
 
@@ -406,6 +407,22 @@ void HookController(CNetMenuInterface& controller) {
     else if (shown)
       shown(text);
   };
+  services.showConnectionNotice = [](ConnectionNoticeWindow target, std::uint16_t playerId,
+                                     const std::string& text) {
+    ChatWindowBase* window = nullptr;
+    switch (target) {
+      case ConnectionNoticeWindow::kLobby:
+        window = TheLobbyChatWindow();
+        break;
+      case ConnectionNoticeWindow::kClan:
+        window = TheClanChatWindow();
+        break;
+      case ConnectionNoticeWindow::kPrivate:
+        window = PrivateChatWindowOf(playerId);
+        break;
+    }
+    if (window != nullptr) window->AddLine(text, {}, true);
+  };
   services.showGameChatLine = [](const ChatLineEvent& line) {
     if (GameChatWindow* window = TheGameChatWindow())
       window->AddLine(line.text, line.name, line.info);
@@ -450,7 +467,9 @@ void HookController(CNetMenuInterface& controller) {
     }
   };
   // In the new folder the Player List starts from its players.
-  services.lobbyChanged = [] {
+  auto moved = services.lobbyChanged;
+  services.lobbyChanged = [moved] {
+    if (moved) moved();
     if (PlayerListWindow* list = ThePlayerList()) list->RefreshPlayers();
   };
 }
@@ -573,6 +592,25 @@ void FillClanInvitations(CNetMenuInterface& controller) {
   };
 }
 
+// The offline messages are fetched as soon as the user can read them: once
+// the service has logged him in and the web host has given its token (on a
+// first log-in the token comes a little later; on the next one it is still
+// there). The window's own timer asks only once a minute.
+void FetchMessagesAtLogIn() {
+  RoomServices& rooms = TheRoomServices();
+  auto step = rooms.pollOnlineServices;
+  rooms.pollOnlineServices = [step] {
+    if (step) step();
+    static bool readable = false;  // the GUI thread's
+    const bool now = InServiceMode() &&
+                     TheNetworkFront()->GetConnectionState() >= kWebLoggedInState &&
+                     TheWebClient().HasSessionToken();
+    if (now && !readable)
+      if (OfflineMessagesWindow* window = TheOfflineMessages()) window->Fetch();
+    readable = now;
+  };
+}
+
 }  // namespace
 
 LobbyPlayer LobbyPlayerRow(const CLPlayer& player) {
@@ -581,6 +619,7 @@ LobbyPlayer LobbyPlayerRow(const CLPlayer& player) {
 
 void InstallCommunity() {
   FillFront();
+  FetchMessagesAtLogIn();
   FillRoomCalls();
   FillClanCalls();
   if (CNetMenuInterface* controller = TheNetMenu()) FillClanInvitations(*controller);

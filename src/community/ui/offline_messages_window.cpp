@@ -102,10 +102,13 @@ SendMessageDialog::SendMessageDialog(QWidget* parent, const OfflineMessage* repl
     : QDialog(parent) {
   setWindowTitle(replyTo != nullptr ? "Reply Message" : "Send Message");
   to_ = new QLineEdit(this);
+  to_->setObjectName("control1015");
   to_->setMaxLength(kOfflineAddresseeMax);
   if (replyTo != nullptr) to_->setText(QString::fromStdString(replyTo->from));
   text_ = new QPlainTextEdit(this);
+  text_->setObjectName("control301");
   send_ = new QPushButton("Send Message", this);
+  send_->setObjectName("control5447");
   send_->setDefault(true);
   status_ = new QLabel(this);
   connect(send_, &QPushButton::clicked, this, [this] { SendDraft(); });
@@ -183,15 +186,20 @@ OfflineMessagesWindow::OfflineMessagesWindow(QWidget* parent) : QWidget(parent, 
   setWindowTitle("Offline Messages");
   model_ = new OfflineMessagesModel(this);
   view_ = new QTreeView(this);
+  view_->setObjectName("control5571");
   view_->setRootIsDecorated(false);
   view_->setModel(model_);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   shown_ = new QPlainTextEdit(this);
   shown_->setReadOnly(true);
+  shown_->setObjectName("control5572");
   new_ = new QPushButton("New Message", this);
   reply_ = new QPushButton("Reply", this);
   delete_ = new QPushButton("Delete", this);
+  new_->setObjectName("control2220");
+  reply_->setObjectName("control6002");
+  delete_->setObjectName("control2219");
   connect(new_, &QPushButton::clicked, this, [this] { Compose(false)->open(); });
   connect(reply_, &QPushButton::clicked, this, [this] {
     if (SelectedRow() >= 0) Compose(true)->open();

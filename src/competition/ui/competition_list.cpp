@@ -133,6 +133,13 @@ void CompetitionListWindow::UpdateCounts() {
   }
 }
 
+void CompetitionListWindow::AskFolderListsAgain() {
+  if (ccChallenges_ != nullptr) ccChallenges_->Request();
+  if (ccGames_ != nullptr) ccGames_->Request();
+  if (ladders_ != nullptr) ladders_->Request();
+  if (league_ != nullptr) league_->Request();
+}
+
 void CompetitionListWindow::RefreshLists(int code, std::int32_t id) {
   switch (code) {
     case kRefreshSessionAdded:

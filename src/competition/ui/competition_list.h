@@ -67,6 +67,10 @@ class CompetitionListWindow : public QWidget {
   // of range (only 0 on a LAN) and for the current one.
   bool SelectTab(int tab);
   void UpdateCounts();
+  // The user moved to another lobby folder: the web lists that follow the
+  // folder (the correspondence games and challenges with their page counts,
+  // the ladders, the clans) are asked again, shown or not.
+  void AskFolderListsAgain();
   // The two messages, as their handlers.
   void RefreshLists(int code, std::int32_t id);
   void OnlineEvent(int code, const GetGameChoice* choice);

@@ -418,6 +418,11 @@ void HookController(CNetMenuInterface& controller) {
     if (CompetitionListWindow* list = TheCompetitionList())
       list->RefreshLists(event - 1000, static_cast<std::int32_t>(data));
   };
+  auto moved = services.lobbyChanged;
+  services.lobbyChanged = [moved] {
+    if (moved) moved();
+    if (CompetitionListWindow* list = TheCompetitionList()) list->AskFolderListsAgain();
+  };
   services.updateMenus = [](bool atTable) {
     if (!InOnlineRoom()) return;
     if (atTable)

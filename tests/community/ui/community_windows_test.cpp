@@ -203,6 +203,22 @@ TEST_F(CommunityWindows, LongLineWrapsInANarrowWindow) {
   EXPECT_EQ(joined, "Ann : " + text);
 }
 
+// The service's notices reach the chat windows at log-in, while they are
+// still hidden: they wrap to the width the windows will show them in, not
+// to a list the layout has not sized yet.
+TEST_F(CommunityWindows, ALineTakenWhileHiddenWrapsToTheWindowsWidth) {
+  const std::string notice = "Establishing connection, please wait!";
+  GameChatWindow game(nullptr);
+  LobbyChatWindow lobby(nullptr, true);
+  for (ChatWindowBase* window :
+       {static_cast<ChatWindowBase*>(&game), static_cast<ChatWindowBase*>(&lobby)}) {
+    window->resize(600, 260);
+    window->AddLine(notice, {}, true);
+    EXPECT_EQ(Texts(*window->Lines()), std::vector<std::string>{notice})
+        << window->windowTitle().toStdString();
+  }
+}
+
 TEST_F(CommunityWindows, LobbyChatEchoesItsLineAndDropsIgnoredPlayers) {
   LobbyChatWindow window(nullptr, false);
   window.resize(400, 260);
