@@ -435,6 +435,8 @@ void Menu3D::Update(float seconds, r3d::Camera& camera, int pointerX, int pointe
     camera.transform = r3d::Transform3D::Identity();
     camera.transform.t = {0, 2, -5};
   }
+  // A square or tall window would otherwise cut the sides of the scene.
+  camera.tanHalfFov = r3d::kNormalTanHalfFov * std::max(1.0f, kMenu3DSceneAspect / camera.Aspect());
   if (currentAnimation.empty() && !pendingAnimation.empty()) {
     if (openPath.empty() || (openTarget != nullptr && DepthOf(openTarget, root.get()) >
                                                           DepthOf(openPath.back(), root.get())))
