@@ -376,7 +376,11 @@ bool Menu3D::ScanSceneObjects() {
     if (ini != nullptr) {
       const std::string key = keyPrefix + std::to_string(n);
       description = ini->Text(iniSection, "Desc-", key);
-      align = DescAlignOf(ini->Text(iniSection, "DescAlign-", key));
+      // Only a digit places the box; anything else leaves it where the
+      // menus put boxes by default.
+      const std::string place = ini->Text(iniSection, "DescAlign-", key);
+      if (!place.empty() && std::isdigit(static_cast<unsigned char>(place[0])))
+        align = place[0] - '0';
     }
     buttons.push_back(new sButton3D(this, o, description.c_str(), align, nullptr,
                                     Id() + static_cast<std::uint32_t>(n), kVisualSelectable, 13,

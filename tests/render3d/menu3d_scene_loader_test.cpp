@@ -163,9 +163,9 @@ TEST_F(MenuSceneLoader, EveryOpenGroupsTilesStayInsideTheViewAndApart) {
           const sButton3D& b = *shown[j];
           const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x ||
                              a.y <= b.y - b.height || b.y <= a.y - a.height;
-          EXPECT_TRUE(apart) << a.number << " (" << a.x << ", " << a.y << ", " << a.width
-                             << " x " << a.height << ") and " << b.number << " (" << b.x << ", "
-                             << b.y << ", " << b.width << " x " << b.height << ") overlap";
+          EXPECT_TRUE(apart) << a.number << " (" << a.x << ", " << a.y << ", " << a.width << " x "
+                             << a.height << ") and " << b.number << " (" << b.x << ", " << b.y
+                             << ", " << b.width << " x " << b.height << ") overlap";
         }
     }
   }
