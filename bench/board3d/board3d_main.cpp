@@ -823,6 +823,9 @@ int Lobby(qv::DisplayBoard3D* board, double seconds) {
       ++sweep;
       menu->Update(1.0f / 60, board->MainCamera(), (sweep * 7) % std::max(w, 1),
                    (sweep * 3) % std::max(h, 1));
+      // A still scene asks for no frames: each one is drawn as while the
+      // scene plays, the cost of a drawn frame being what is compared.
+      board->Invalidate();
       LoopPass(*board);
       sceneWall.push_back((Now() - wall) * 1000);
       sceneCpu.push_back((CpuSeconds() - cpu) * 1000);

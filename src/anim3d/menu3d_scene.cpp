@@ -376,7 +376,11 @@ bool Menu3D::ScanSceneObjects() {
     if (ini != nullptr) {
       const std::string key = keyPrefix + std::to_string(n);
       description = ini->Text(iniSection, "Desc-", key);
-      align = DescAlignOf(ini->Text(iniSection, "DescAlign-", key));
+      // Only a digit places the box; anything else leaves it where the
+      // menus put boxes by default.
+      const std::string place = ini->Text(iniSection, "DescAlign-", key);
+      if (!place.empty() && std::isdigit(static_cast<unsigned char>(place[0])))
+        align = place[0] - '0';
     }
     buttons.push_back(new sButton3D(this, o, description.c_str(), align, nullptr,
                                     Id() + static_cast<std::uint32_t>(n), kVisualSelectable, 13,
@@ -435,6 +439,8 @@ void Menu3D::Update(float seconds, r3d::Camera& camera, int pointerX, int pointe
     camera.transform = r3d::Transform3D::Identity();
     camera.transform.t = {0, 2, -5};
   }
+  // A square or tall window would otherwise cut the sides of the scene.
+  camera.tanHalfFov = r3d::kNormalTanHalfFov * std::max(1.0f, kMenu3DSceneAspect / camera.Aspect());
   if (currentAnimation.empty() && !pendingAnimation.empty()) {
     if (openPath.empty() || (openTarget != nullptr && DepthOf(openTarget, root.get()) >
                                                           DepthOf(openPath.back(), root.get())))

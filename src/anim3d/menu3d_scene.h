@@ -44,6 +44,10 @@ inline constexpr std::size_t kMenu3DNameMax = 255;
 inline constexpr float kMenu3DRepeatEntrySpeed = 100;
 // Above this speed "EnterMenu" enters silently.
 inline constexpr float kMenu3DSilentEntrySpeed = 10;
+// Scenes are laid out for views at least this wide for their height: the
+// scene's camera keeps the normal upright field of view in such views and
+// widens it in narrower ones until they show the same width of the scene.
+inline constexpr float kMenu3DSceneAspect = 4.0f / 3.0f;
 
 inline constexpr char kMenu3DEnterAnimation[] = "EnterMenu";
 inline constexpr char kMenu3DCameraName[] = "<#Camera>";
@@ -196,8 +200,9 @@ class Menu3D : public sMenuItem {
   float MirrorHeight() const;
 
   // The frame step: loads the scene on the first call, moves the camera to
-  // "<#Camera>", plays what is pending, advances the scene, picks the button
-  // under the pointer (view pixels, top left) and places the buttons.
+  // "<#Camera>" and fits its field of view to the view (kMenu3DSceneAspect),
+  // plays what is pending, advances the scene, picks the button under the
+  // pointer (view pixels, top left) and places the buttons.
   void Update(float seconds, r3d::Camera& camera, int pointerX, int pointerY);
   // Loads the scene (once); the player comes from makePlayer with the root.
   void LoadScene();

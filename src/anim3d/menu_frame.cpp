@@ -33,6 +33,11 @@ void DrawMenu3D(r3d::RenderDevice& device, const r3d::Camera& camera) {
 bool Menu3DWantsFrames() {
   if (RootMenu() == nullptr) return false;
   if (MenuRedrawPending() || TheMenuInput().Suspended()) return true;
+  return Menu3DDescriptionWaits();
+}
+
+bool Menu3DDescriptionWaits() {
+  if (RootMenu() == nullptr) return false;
   const sMenuItem* focused = FocusedItem();
   if (focused == nullptr || !focused->IsKindOf(kClassCircleButton)) return false;
   const auto* button = static_cast<const sCircleButton*>(focused);

@@ -17,6 +17,8 @@ void DrawMenu3D(r3d::RenderDevice& device, const r3d::Camera& camera);
 // The menu wants frames: something fades or moves, or a description waits
 // for the pointer's rest to end.
 bool Menu3DWantsFrames();
+// Only the last: the focused round button's description waits to show.
+bool Menu3DDescriptionWaits();
 // The lobby request the menu holds, cleared (-1 when there is none).
 int TakeMenu3DLobbyRequest();
 

@@ -3,12 +3,16 @@
 // scene moves, the bounds of a scene, the buttons' places and state looks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "anim3d/menu3d_scene.h"
+#include "anim3d/menu_ini.h"
 
 namespace qv {
 namespace {
@@ -384,6 +388,50 @@ TEST_F(SceneMenu, TheSceneSetsTheCameraAndItsButtonsFollowTheirObjects) {
   Step();
   EXPECT_EQ(camera.transform.t.y, 2);
   EXPECT_EQ(camera.transform.t.z, -5);
+}
+
+// A button's description and where its box stands come from the page's
+// ini: "Desc-menu3D<N>" and "DescAlign-menu3D<N>", whose first character is
+// taken when it is a digit; a box without one stands where the menus put
+// boxes by default (3), and a button without a description has no box.
+TEST_F(SceneMenu, ButtonsTakeTheirDescriptionsFromThePagesIni) {
+  const std::string folder = ::testing::TempDir() + "/scene_menu_ini";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/MainPage.ini") << "[startroom]\n"
+                                             "Desc-menu3D3=Kids\n"
+                                             "DescAlign-menu3D3=4\n"
+                                             "Desc-menu3D5=Play\n"
+                                             "DescAlign-menu3D5=x\n"
+                                             "Desc-menu3D31=Puzzles\n";
+  const MenuIni ini(folder);
+  ASSERT_TRUE(ini.Loaded());
+  menu = new Menu3D(&page, "skin/", "menu.dat", &ini, "startroom", "menu3D", kMenuId, Host());
+  menu->makePlayer = [this](r3d::Object&) {
+    auto p = std::make_unique<FakePlayer>();
+    p->plays = &plays;
+    return p;
+  };
+  Step();
+  ASSERT_EQ(menu->buttons.size(), 3u);
+  struct Want {
+    int number;
+    const char* description;
+    int align;
+    bool box;
+  };
+  const Want wants[] = {{3, "Kids", 4, true}, {31, "Puzzles", 3, true}, {5, "Play", 3, true}};
+  for (const Want& want : wants) {
+    SCOPED_TRACE(want.number);
+    const auto it = std::find_if(menu->buttons.begin(), menu->buttons.end(),
+                                 [&](const sButton3D* b) { return b->number == want.number; });
+    ASSERT_NE(it, menu->buttons.end());
+    EXPECT_EQ((*it)->description, want.description);
+    EXPECT_EQ((*it)->descriptionAlign, want.align);
+    EXPECT_EQ((*it)->descriptionBoxEnabled, want.box);
+  }
+  delete menu;
+  menu = nullptr;
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SceneMenu, ButtonsDrawTheirObjectsWithTheTexturesOfTheirState) {

@@ -210,6 +210,27 @@ TEST_F(RootMenuTest, TheStartPageTakesTheLargeLayoutFromAWindowOver512) {
   EXPECT_EQ(Start()->loginButton->descriptionAlign, 5);
 }
 
+// A focused round button's description waits for the pointer's rest to
+// end: until it shows the menu asks for frames (a 3D board steps the menu
+// only then), and once shown, or without a description, it asks for none.
+TEST_F(RootMenuTest, AWaitingDescriptionAsksForFramesUntilItShows) {
+  sCircleButton* play = Make(kMenuModeStart)->StartPage()->playGroup->mainButton;
+  ASSERT_NE(play, nullptr);
+  play->SetDescription("Play", 4);
+  play->descriptionBoxEnabled = true;
+  play->SetFocus(true);
+  EXPECT_TRUE(Menu3DDescriptionWaits());
+  // The button's own steps count the rest (a whole frame of the menu would
+  // take the focus away from a pointer that is not over it).
+  for (int i = 0; i < 10 && Menu3DDescriptionWaits(); ++i)
+    play->Action(0.1f);
+  EXPECT_TRUE(play->descriptionShown);
+  EXPECT_FALSE(Menu3DDescriptionWaits());
+  play->description.clear();
+  play->descriptionShown = false;
+  EXPECT_FALSE(Menu3DDescriptionWaits());
+}
+
 TEST_F(RootMenuTest, TheBigButtonsStandOnTheirCircleAndBadRadiiLeaveTheSmallOnesAlone) {
   sPageMain* page = Make(kMenuModeStart)->StartPage();
   const sCircleButton* play = page->playGroup->mainButton;

@@ -1,14 +1,17 @@
 // The start page's generated scene menu read through the board's loader:
 // the buttons find their state pictures, the stored animations play on the
-// loaded objects (entering, then opening a group shows its choices), a new
-// load replaces the last scene's animations, and damaged or missing files
-// and loops of parents are survived.
+// loaded objects (entering, then opening a group shows its choices), every
+// group's tiles stay inside the view and apart in the window sizes used, a
+// new load replaces the last scene's animations, and damaged or missing
+// files and loops of parents are survived.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "anim3d/menu3d_scene.h"
 #include "menu_scene.h"
@@ -115,6 +118,57 @@ TEST_F(MenuSceneLoader, ButtonsFindTheirStatePicturesAndTheAnimationsPlay) {
   EXPECT_TRUE(choice->visible);
   ASSERT_EQ(menu->openPath.size(), 1u);
   EXPECT_EQ(SceneButtonNumber(menu->openPath[0]), 2);
+}
+
+// In the window sizes the program is used at, square ones too, the tiles a
+// person can press (the three groups and the open group's choices) lie
+// inside the view and apart from each other, as their buttons' rectangles
+// (the squares the tiles' bounding spheres project to) show.
+TEST_F(MenuSceneLoader, EveryOpenGroupsTilesStayInsideTheViewAndApart) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{512, 512}, {800, 600}, {1024, 768}, {1280, 720}, {480, 640}};
+  const int choices[] = {4, 6, 4};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    camera.viewWidth = size.width;
+    camera.viewHeight = size.height;
+    auto menu = std::make_unique<Menu3D>(&page, (folder / "skin").string() + "/", "menu.dat",
+                                         nullptr, "s", "menu3D", kMenuId, Host());
+    RunIdle(*menu);
+    ASSERT_NE(menu->root, nullptr);
+    for (int group = 0; group <= 3; ++group) {
+      SCOPED_TRACE("group " + std::to_string(group) + " open");
+      if (group > 0) {
+        menu->Message(kMsgButtonPressed, kMenuId + static_cast<std::uint32_t>(group), 0);
+        RunIdle(*menu);
+      }
+      std::vector<const sButton3D*> shown;
+      for (const sButton3D* b : menu->buttons)
+        if (b->state == kItemActive) shown.push_back(b);
+      ASSERT_EQ(shown.size(), 3u + (group > 0 ? choices[group - 1] : 0));
+      for (const sButton3D* b : shown) {
+        SCOPED_TRACE(b->number);
+        // Menu pixels, y up: the rectangle runs from y - height to y.
+        EXPECT_GT(b->width, 8);
+        EXPECT_GE(b->x, 0);
+        EXPECT_LE(b->x + b->width, static_cast<float>(size.width));
+        EXPECT_GE(b->y - b->height, 0);
+        EXPECT_LE(b->y, static_cast<float>(size.height));
+      }
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          const sButton3D& a = *shown[i];
+          const sButton3D& b = *shown[j];
+          const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x ||
+                             a.y <= b.y - b.height || b.y <= a.y - a.height;
+          EXPECT_TRUE(apart) << a.number << " (" << a.x << ", " << a.y << ", " << a.width << " x "
+                             << a.height << ") and " << b.number << " (" << b.x << ", " << b.y
+                             << ", " << b.width << " x " << b.height << ") overlap";
+        }
+    }
+  }
 }
 
 TEST_F(MenuSceneLoader, ANewLoadReplacesTheLastScenesAnimations) {

@@ -1,5 +1,6 @@
 #include "menu_scene.h"
 
+#include <array>
 #include <cmath>
 
 #include "render3d/controller.h"
@@ -15,7 +16,24 @@ constexpr float kPi = 3.1415925f;
 // The scene's unit in the board sets' units: the shipped boards span about
 // 52 units with their frames, and the groups stand around the board.
 constexpr float kUnit = 9.5f;
-constexpr float kTile = 0.35f * kUnit;  // half the side of a tile
+constexpr float kTile = 0.35f * kUnit;   // half the side of a group tile
+constexpr float kChoice = 0.3f * kUnit;  // half the side of a choice tile
+constexpr float kSlab = 0.06f * kUnit;   // half the thickness of a tile
+// The camera, above the near side of the board and looking down at its centre.
+constexpr float kCameraHeight = 4.2f * kUnit;
+constexpr float kCameraBack = 7.5f * kUnit;
+// An open group's choices stand in one row above the far side of the board,
+// between the top of the view and the far group tiles, each facing the
+// camera. The row is sized for a view at least as wide as 4:3 (the menu
+// keeps that width in narrower views): the six choices of the widest group
+// fill a little over half of it. A button's rectangle on the screen is the
+// square around its tile's bounding sphere (1.41 times the tile), so the
+// pitch leaves room for those squares and a gap between them.
+constexpr float kRowHeight = 2.0f * kUnit;
+constexpr float kRowDepth = 2.6f * kUnit;
+constexpr float kRowPitch = 1.05f * kUnit;
+// How far a group tile rises while it is open.
+constexpr float kRaise = 0.4f * kUnit;
 
 struct Group {
   int number;
@@ -74,14 +92,28 @@ qv::TgaImage TilePicture(int number, std::uint32_t colour, int state) {
   return image;
 }
 
-qv::r3d::TransformKey At(float time, const qv::r3d::Vec3& position, float turn = 0,
+using Quaternion = std::array<float, 4>;
+
+Quaternion AboutY(float turn) {
+  return {0, std::sin(turn / 2), 0, std::cos(turn / 2)};
+}
+Quaternion AboutX(float tilt) {
+  return {std::sin(tilt / 2), 0, 0, std::cos(tilt / 2)};
+}
+
+qv::r3d::TransformKey At(float time, const qv::r3d::Vec3& position, const Quaternion& rotation,
                          float scale = 1) {
   qv::r3d::TransformKey k;
   k.time = time;
   k.position = position;
-  k.rotation = {0, std::sin(turn / 2), 0, std::cos(turn / 2)};  // about y
+  k.rotation = rotation;
   k.scale = {scale, scale, scale};
   return k;
+}
+
+qv::r3d::TransformKey At(float time, const qv::r3d::Vec3& position, float turn = 0,
+                         float scale = 1) {
+  return At(time, position, AboutY(turn), scale);
 }
 
 struct Animation {
@@ -110,15 +142,15 @@ TrackKeys Shown(float time, bool shown) {
   return t;
 }
 
-SceneObject Tile(const std::string& name, std::int32_t parent, const qv::r3d::Vec3& at,
+// A square slab of half side `half` whose top shows the picture.
+SceneObject Tile(const std::string& name, std::int32_t parent, const qv::r3d::Vec3& at, float half,
                  const qv::TgaImage& picture) {
   SceneObject o;
   o.name = name;
   o.parent = parent;
   o.position = {at.x, at.y, at.z};
   o.materials = {qv::SceneMaterial{0xFFFFFFFF, qv::WriteTga(picture), 0}};
-  qv::sets3d::PutMesh(
-      qv::sets3d::Box({-kTile, -0.06f * kUnit, -kTile}, {kTile, 0.06f * kUnit, kTile}), 0, o);
+  qv::sets3d::PutMesh(qv::sets3d::Box({-half, -kSlab, -half}, {half, kSlab, half}), 0, o);
   qv::sets3d::FitBounds(o);
   return o;
 }
@@ -138,16 +170,15 @@ MenuScene BuildMenuScene() {
   SceneObject menu;
   menu.name = "<Menu>";
   scene.objects.push_back(menu);
-  // The camera above the back of the board, looking down at its centre.
+  // The camera above the near side of the board, looking down at its centre.
   SceneObject camera;
   camera.name = "<#Camera>";
   camera.parent = 0;
-  camera.position = {0, 4.2f * kUnit, -7.5f * kUnit};
-  const float pitch = std::atan2(4.2f, 7.5f);
-  camera.rotation = {std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)};
+  camera.position = {0, kCameraHeight, -kCameraBack};
+  camera.rotation = AboutX(std::atan2(kCameraHeight, kCameraBack));
   scene.objects.push_back(camera);
   scene.cameras.push_back(
-      {"<#Camera>", {0, 4.2f * kUnit, -7.5f * kUnit}, {0, 0, 0}, 0.8f, 0.1f * kUnit, 100 * kUnit});
+      {"<#Camera>", {0, kCameraHeight, -kCameraBack}, {0, 0, 0}, 0.8f, 0.1f * kUnit, 100 * kUnit});
 
   // The floor lies a little below the board, which floats above it.
   SceneObject mirror;
@@ -168,43 +199,68 @@ MenuScene BuildMenuScene() {
                              3.2f * kUnit * std::sin(g.angle)};
     const std::string name = "#" + std::to_string(g.number);
     const auto index = static_cast<std::int32_t>(scene.objects.size());
-    scene.objects.push_back(Tile("<" + name + ">", 0, home, TilePicture(g.number, g.colour, 1)));
+    scene.objects.push_back(
+        Tile("<" + name + ">", 0, home, kTile, TilePicture(g.number, g.colour, 1)));
     for (int s : {0, 2, 3})
       out.textures.emplace_back(
           "Button" + std::to_string(g.number) + "m0" + std::to_string(s) + ".tga",
           qv::WriteTga(TilePicture(g.number, g.colour, s)));
     enter.Add(name, Moves({At(0, {home.x, -1.5f * kUnit, home.z}, -kPi, 0.2f), At(1.2f, home)}));
 
+    // Opening, the group tile rises and its row of choices flies out of it
+    // into place; closing, the row flies back into the tile and the choices
+    // hide. The row is an object of its own between the group tile and its
+    // choices: a track that moves a choice and one that shows it would drive
+    // the same object, and an animation that plays them together stops the
+    // one it started first.
     Animation open("Open_" + std::to_string(g.number));
     Animation close("Close_" + std::to_string(g.number));
-    const qv::r3d::Vec3 raised{home.x, home.y + 0.4f * kUnit, home.z};
-    open.Add(name, Moves({At(0, home), At(0.5f, raised, kPi)}));
-    close.Add(name, Moves({At(0, raised, kPi), At(0.5f, home)}));
+    const qv::r3d::Vec3 raised{home.x, home.y + kRaise, home.z};
+    open.Add(name, Moves({At(0, home), At(0.5f, raised)}));
+    close.Add(name, Moves({At(0, raised), At(0.5f, home)}));
+    // The row's place under the group tile as it stands raised.
+    const qv::r3d::Vec3 rowAt{-raised.x, kRowHeight - raised.y, kRowDepth - raised.z};
+    const std::string rowName = "Row" + std::to_string(g.number);
+    SceneObject row;
+    row.name = "<" + rowName + ">";
+    row.parent = index;
+    row.position = {rowAt.x, rowAt.y, rowAt.z};
+    const auto rowIndex = static_cast<std::int32_t>(scene.objects.size());
+    scene.objects.push_back(row);
+    // Tilted about x so that the pictures face the camera.
+    const Quaternion facing =
+        AboutX(std::atan2(kCameraHeight - kRowHeight, kCameraBack + kRowDepth) - kPi / 2);
     for (int c = 0; c < g.choices; ++c) {
       const int number = g.number * 10 + c + 1;
       const std::string choice = "#" + std::to_string(number);
-      // The choices fan out above their group, in its frame.
-      const float a = (static_cast<float>(c) - static_cast<float>(g.choices - 1) / 2) * 0.55f;
-      const qv::r3d::Vec3 spot{1.2f * kUnit * std::sin(a), 0.9f * kUnit,
-                               -1.2f * kUnit * std::cos(a)};
-      SceneObject tile = Tile("<" + choice + ">", index, spot, TilePicture(number, g.colour, 1));
+      const qv::r3d::Vec3 spot{
+          (static_cast<float>(c) - static_cast<float>(g.choices - 1) / 2) * kRowPitch, 0, 0};
+      SceneObject tile =
+          Tile("<" + choice + ">", rowIndex, spot, kChoice, TilePicture(number, g.colour, 1));
+      tile.rotation = facing;
       tile.visible = false;
       scene.objects.push_back(tile);
       for (int s : {0, 2, 3})
         out.textures.emplace_back(
             "Button" + std::to_string(number) + "m0" + std::to_string(s) + ".tga",
             qv::WriteTga(TilePicture(number, g.colour, s)));
-      open.Add(choice, Shown(0.3f, true));
-      close.Add(choice, Shown(0.2f, false));
+      open.Add(choice, Shown(0.05f, true));
+      close.Add(choice, Shown(0.45f, false));
+      // Pressed, a choice dips; closed, it swells a moment.
       Animation press("Open_" + std::to_string(number));
       press.Add(choice,
-                Moves({At(0, spot), At(0.15f, {spot.x, spot.y - 0.15f * kUnit, spot.z}, 0, 0.9f),
-                       At(0.3f, spot)}));
+                Moves({At(0, spot, facing), At(0.15f, {spot.x, -0.15f * kUnit, 0}, facing, 0.9f),
+                       At(0.3f, spot, facing)}));
       Animation release("Close_" + std::to_string(number));
-      release.Add(choice, Moves({At(0, spot), At(0.2f, spot, 2 * kPi)}));
+      release.Add(choice, Moves({At(0, spot, facing), At(0.1f, spot, facing, 1.1f),
+                                 At(0.2f, spot, facing)}));
       animations.push_back(press.Stored());
       animations.push_back(release.Stored());
     }
+    // The menu takes an animation to run as long as its last track runs:
+    // the row's, as long as the group tile's, comes last.
+    open.Add(rowName, Moves({At(0, {0, 0, 0}, 0, 0.2f), At(0.5f, rowAt)}));
+    close.Add(rowName, Moves({At(0, rowAt), At(0.5f, {0, 0, 0}, 0, 0.2f)}));
     animations.push_back(open.Stored());
     animations.push_back(close.Stored());
   }

@@ -7,10 +7,12 @@
 //   build/<kind>/tools/make_menu_scenes <program folder> <skin name>...)
 // The scene (version 3) hangs under "<Menu>": the camera "<#Camera>", the
 // mirror "#Mirror" the board is reflected in, three group tiles "<#1>"
-// (Learn), "<#2>" (Play), "<#3>" (Kids) and inside each its choice tiles
-// (11-14, 21-26, 31-34), hidden until the group opens. Stored animations:
-// "EnterMenu" (the groups rise into place), "Open_N" and "Close_N" for every
-// tile (a group shows or hides its choices; a choice tile bows).
+// (Learn), "<#2>" (Play), "<#3>" (Kids) and inside each, under its row
+// "<RowN>", its choice tiles (11-14, 21-26, 31-34), hidden until the group
+// opens; an open group's choices stand in one row above the far side of the
+// board. Stored animations: "EnterMenu" (the groups rise into place),
+// "Open_N" and "Close_N" for every tile (a group shows or hides its row of
+// choices; a choice tile dips).
 #pragma once
 
 #include <string>

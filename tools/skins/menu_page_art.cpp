@@ -463,6 +463,24 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
       out.Text(start, base + QString::number(i), -110, 12 - 16 * i, 220, 16, Rgba(c.text));
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
+  // The 3D scene's tiles, group N and its choices N1, N2, ..., say where they
+  // lead, below the tile: the choices stand in a row along the top.
+  const struct {
+    int number;
+    const char* name;
+    int count;
+    const Choice* choices;
+  } sceneGroups[] = {{1, "Learn", 4, kLearn}, {2, "Play", 6, kPlay}, {3, "Kids", 4, kKids}};
+  for (const auto& g : sceneGroups) {
+    const QString group = QString::number(g.number);
+    start.second.push_back({"Desc-menu3D" + group, g.name});
+    start.second.push_back({"DescAlign-menu3D" + group, "4"});
+    for (int i = 0; i < g.count; ++i) {
+      const QString tile = QString::number(g.number * 10 + i + 1);
+      start.second.push_back({"Desc-menu3D" + tile, g.choices[i].desc});
+      start.second.push_back({"DescAlign-menu3D" + tile, "4"});
+    }
+  }
   out.CircleButton(start, "In0", 10, 42, 32, MenuGlyph::kPerson, "Log in", 5);
   out.Text(start, "UserName", 45, 34, 200, 22, Rgba(c.text));
   out.CircleButton(start, "Min", 438, 490, 20, MenuGlyph::kMinimise, QString(), 0);

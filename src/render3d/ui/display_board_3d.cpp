@@ -1433,6 +1433,7 @@ void DisplayBoard3D::ControlFrame(float seconds) {
   // The menus' input and the menu tree; an attached scene moves the camera
   // and plays its animations in this step.
   const r3d::Transform3D cameraBefore = camera_.transform;
+  const float fieldBefore = camera_.tanHalfFov;
   const bool sceneWasPlaying = menu3D_ != nullptr && !menu3D_->Idle();
   if (StepMenu3D(seconds)) redrawPending_ = true;
   const int room = view_->RoomId();
@@ -1445,7 +1446,8 @@ void DisplayBoard3D::ControlFrame(float seconds) {
     // The scene placed the camera in this frame's menu step: a still scene
     // under a still camera is drawn already.
     const bool cameraMoved =
-        !(camera_.transform.r == cameraBefore.r && camera_.transform.t == cameraBefore.t);
+        !(camera_.transform.r == cameraBefore.r && camera_.transform.t == cameraBefore.t) ||
+        camera_.tanHalfFov != fieldBefore;
     if (cameraMoved || sceneWasPlaying || (menu3D_ != nullptr && !menu3D_->Idle()))
       redrawPending_ = true;
   } else if (view_->IsBoardShown()) {
@@ -1975,6 +1977,9 @@ void DisplayBoard3D::AttachSceneMenu(Menu3D* menu) {
   if (menu == menu3D_ && cameraLocked_ == (menu != nullptr)) return;
   menu3D_ = menu;
   cameraLocked_ = menu != nullptr;
+  // The scene fits the field of view to the window; the board's own view
+  // has the normal one (the intro flight sets its own each frame).
+  if (menu == nullptr) camera_.tanHalfFov = r3d::kNormalTanHalfFov;
   // The scene's camera and, without the scene, the board's own come back.
   UpdateCamera(0xFFFFFF);
   redrawPending_ = true;

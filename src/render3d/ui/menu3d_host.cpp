@@ -483,10 +483,13 @@ void InstallMenu3DHost() {
   });
   MainLoopHooks loop = TheMainLoopHooks();
   loop.menu3DPass = MenuPass;
-  // The menu over a flat board asks for frames while it animates.
+  // The menu over a flat board asks for frames while it animates. A 3D
+  // board steps the menu only while it wants frames itself, so the menu
+  // over it asks for them while a description waits for the pointer's rest
+  // to end (its steps ask for the frames that draw what they change).
   loop.framesWanted = [wanted = loop.framesWanted] {
-    return (wanted && wanted()) ||
-           (CurrentBoardIsFlat() && (MenuAnimating() || Menu3DWantsFrames()));
+    return (wanted && wanted()) || (CurrentBoardIsFlat() ? MenuAnimating() || Menu3DWantsFrames()
+                                                         : Menu3DDescriptionWaits());
   };
   SetMainLoopHooks(std::move(loop));
 }
