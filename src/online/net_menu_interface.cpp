@@ -183,6 +183,8 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
   QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
+  QV_VISIT_SLOT(visit, table, joinHostedGame);
+  QV_VISIT_SLOT(visit, table, challengeAnyway);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -460,6 +462,43 @@ bool CNetMenuInterface::ShowOnlineMessage(int code, int priority) {
   return false;
 }
 
+void CNetMenuInterface::AskJoinOrChallenge(std::uint16_t playerId, const std::string& hostName,
+                                           std::uint32_t flags, int minutes, int bonus) {
+  hostingPlayer_ = playerId;
+  hostingText_ = PlayerHostsGameText(hostName, flags, minutes, bonus);
+  const PromptOutcome outcome = queue_.ShowOnlineMessage(kMessagePlayerHostsGame, 4);
+  if (outcome != PromptOutcome::kPending) return;
+  if (boxShown_) {
+    // The box shows another prompt: it takes this one's text and buttons.
+    SetMessageText(kMessagePlayerHostsGame);
+    redraw_ = 3;
+    return;
+  }
+  if (SetMessageText(kMessagePlayerHostsGame)) RequestRefresh(true);
+}
+
+bool CNetMenuInterface::SetMessageText(int code) {
+  messageText_.clear();
+  buttonSet_ = kButtonsOk;
+  if (code != kMessagePlayerHostsGame || hostingPlayer_ == kNoPlayer) return false;
+  buttonSet_ = kButtonsJoinOrChallenge;
+  messageText_ = hostingText_;
+  return true;
+}
+
+// The question is over whatever the answer: its player is forgotten before
+// the join or the challenge runs.
+void CNetMenuInterface::AnswerJoinOrChallenge(std::uint16_t playerId, int button) {
+  hostingPlayer_ = kNoPlayer;
+  hostingText_.clear();
+  if (playerId == kNoPlayer) return;
+  if (button == kAnswerOk) {
+    if (services_.joinHostedGame) services_.joinHostedGame();
+  } else if (services_.challengeAnyway) {
+    services_.challengeAnyway(playerId);
+  }
+}
+
 void CNetMenuInterface::ServiceErrorText(int code, const char* text, int /*flag*/) {
   // Only the online service's library reports errors; on a LAN there is
   // never one to show beside a prompt.
@@ -507,6 +546,12 @@ void CNetMenuInterface::AnswerLeaveQuestion(bool yes) {
 void CNetMenuInterface::OnStatusBoxResult(int button) {
   const int status = Status();
   boxShown_ = false;
+  // The join-or-challenge answer runs once the box is closed: the join and
+  // the challenge raise prompts of their own.
+  const auto& pending = queue_.Pending();
+  const std::uint16_t hostingAnswered =
+      pending && pending->isMessage && pending->code == kMessagePlayerHostsGame ? hostingPlayer_
+                                                                                : kNoPlayer;
   const bool yes = button == kAnswerYes;
   switch (status) {
     case 3:
@@ -570,9 +615,10 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
   queue_.Close();
   messageText_.clear();
   buttonSet_ = kButtonsNone;
-  if (const auto& next = queue_.Pending(); next && !next->isMessage) {
-    if (SetStatusText(next->code)) redraw_ = 1;
+  if (const auto& next = queue_.Pending(); next) {
+    if (next->isMessage ? SetMessageText(next->code) : SetStatusText(next->code)) redraw_ = 1;
   }
+  if (hostingAnswered != kNoPlayer) AnswerJoinOrChallenge(hostingAnswered, button);
 }
 
 // --- the poll step ---

@@ -141,6 +141,17 @@ class CNetMenuInterface final : public INetMenuInterface {
   // Create game window closing and the log-out forget him.
   void SetChallengeTarget(std::uint16_t playerId) { challengeTarget_ = playerId; }
   std::uint16_t ChallengeTarget() const { return challengeTarget_; }
+  // The Player List's challenge found the player hosting a game of the
+  // Online Games page (its host name, flags and time values): the prompt
+  // asks whether to join that game or to send the challenge anyway. Once
+  // the box is closed, OK joins through the joinHostedGame service and any
+  // other answer challenges the player through challengeAnyway. A prompt
+  // that outranks it keeps it waiting; a newer one replaces its player.
+  void AskJoinOrChallenge(std::uint16_t playerId, const std::string& hostName, std::uint32_t flags,
+                          int minutes, int bonus);
+  // The player the pending join-or-challenge question is about (kNoPlayer:
+  // none).
+  std::uint16_t HostingPlayer() const { return hostingPlayer_; }
 
   // --- the status prompt ---
   bool ShowOnlineMessage(int code, int priority);
@@ -291,6 +302,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   // A game begins: the teaching steps and the lesson text start over.
   void BeginLessonRecords();
   bool SetStatusText(int state);
+  // The text and buttons of a web feature's message; false for one without
+  // a text of its own here.
+  bool SetMessageText(int code);
+  void AnswerJoinOrChallenge(std::uint16_t playerId, int button);
   void ApplyConnectionLost(int state);
   void SendCommand(std::int32_t command, std::uint8_t colour, std::uint16_t id,
                    std::uint16_t target);
@@ -339,6 +354,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::uint32_t countdownStamp_ = 0;
   int countdown_ = 0;
   int pendingAction_ = -1;
+  // The join-or-challenge question: its player and text.
+  std::uint16_t hostingPlayer_ = kNoPlayer;
+  std::string hostingText_;
 
   // What the lobby's challenge and clan invitation receivers ask.
   LobbyMessageHooks LobbyHooks();

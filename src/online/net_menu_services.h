@@ -119,6 +119,12 @@ struct NetMenuServices {
   // host whose session is up, or an opponent who joined): the Simultaneous
   // Game window waits for the start.
   std::function<void()> enterSimulSession;
+  // The answer to the question whether to join the game the challenged
+  // player hosts (CNetMenuInterface::AskJoinOrChallenge): join the Online
+  // Games page's selected session row, or challenge the player as if he
+  // hosted none.
+  std::function<void()> joinHostedGame;
+  std::function<void(std::uint16_t playerId)> challengeAnyway;
   // A tournament game of the local player ended (its session's event id,
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.

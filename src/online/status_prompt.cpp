@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "online/time_control.h"
+
 namespace qv {
 
 PromptOutcome StatusPromptQueue::SetStatus(int state, int priority) {
@@ -107,6 +109,20 @@ std::optional<std::string> ClanInvitationText(const ClanSummary* clan, bool alre
             "banish you from your current clan. \n Do you accept?"
           : "%s invited you to join the %s clan. Do you accept?";
   return FormatPromptText(format, clan->managerName.c_str(), clan->clanName.c_str());
+}
+
+std::string PlayerHostsGameText(const std::string& hostName, std::uint32_t flags, int minutes,
+                                int bonus) {
+  if ((flags & kSessionSimul) != 0)
+    return FormatPromptText(
+        "Player %s has already created a simultaneous game. Either join the game or send your "
+        "challenge.",
+        hostName.c_str());
+  const int category = TimeControlCategory(flags, minutes, static_cast<std::uint32_t>(bonus));
+  return FormatPromptText(
+      "Player %s has already created a game %s (%s). Either join the game or send your "
+      "challenge.",
+      hostName.c_str(), TimeControlName(category), RatedText(flags, false).c_str());
 }
 
 }  // namespace qv

@@ -26,6 +26,9 @@ inline constexpr int kStatusResumeWait = 10;
 inline constexpr int kMessageTournamentMatch = 137;
 // An invitation into a clan: whether to join it.
 inline constexpr int kMessageClanInvitation = 157;
+// The Player List's challenge to a player who already hosts a listed game:
+// join that game, or send the challenge anyway.
+inline constexpr int kMessagePlayerHostsGame = 143;
 // A challenge's session could not be joined.
 inline constexpr int kStatusCannotJoinChallenge = 20;
 inline constexpr int kMaxKeptPrompts = 16;
@@ -92,5 +95,11 @@ struct ClanSummary {
   std::string clanName;
 };
 std::optional<std::string> ClanInvitationText(const ClanSummary* clan, bool alreadyInClan);
+
+// The question of message 143: the host's name, and for a game other than
+// a simultaneous exhibition its time control's category and whether it is
+// rated.
+std::string PlayerHostsGameText(const std::string& hostName, std::uint32_t flags, int minutes,
+                                int bonus);
 
 }  // namespace qv

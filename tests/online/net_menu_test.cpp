@@ -837,6 +837,92 @@ TEST_F(NetMenuPair, TheChangeLobbyQuestionLeavesTheGameOnlyOnYes) {
   EXPECT_EQ(c.InGameState(), 0);
 }
 
+// The Player List's challenge to a player who hosts a listed game asks
+// first: join his game, or send the challenge anyway. The text names a
+// simultaneous exhibition as such and any other game by its category and
+// whether it is rated; the box has "Join game " and "Send Challenge".
+TEST_F(NetMenuPair, AChallengedHostsGameIsOfferedToJoinWithItsOwnText) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<std::pair<std::string, int>> opened;
+  c.Hooks().openStatusBox = [&opened](const std::string& text, int buttons) {
+    opened.emplace_back(text, buttons);
+  };
+  const struct {
+    std::uint32_t flags;
+    int minutes, bonus;
+    const char* text;
+  } cases[] = {
+      {4 | kSessionRated, 5, 3,
+       "Player bert has already created a game Blitz (Rated). Either join the game or send your "
+       "challenge."},
+      {1, 60, 0,
+       "Player bert has already created a game Standard (Unrated). Either join the game or send "
+       "your challenge."},
+      {4 | kSessionRated | kSessionSimul, 5, 3,
+       "Player bert has already created a simultaneous game. Either join the game or send your "
+       "challenge."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    opened.clear();
+    c.AskJoinOrChallenge(2, "bert", k.flags, k.minutes, k.bonus);
+    EXPECT_EQ(c.Status(), kStatusMessage);
+    EXPECT_EQ(c.HostingPlayer(), 2);
+    c.OnlineTick();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, k.text);
+    EXPECT_EQ(opened[0].second, kButtonsJoinOrChallenge);
+    c.OnStatusBoxResult(kAnswerOk);
+    EXPECT_EQ(c.HostingPlayer(), kNoPlayer);
+  }
+}
+
+// OK joins the game (the page's selected row), any other answer challenges
+// the player; either runs once the box is closed, so a prompt the join or
+// the challenge raises is not closed with it. Asked while a weightier
+// prompt is open, the question waits and comes up after it.
+TEST_F(NetMenuPair, TheJoinOrChallengeAnswerJoinsOrChallengesOnceTheBoxIsClosed) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<std::string> done;
+  c.Hooks().joinHostedGame = [&] {
+    done.push_back("join");
+    c.SetStatus(21, 6);  // the join's own prompt
+  };
+  c.Hooks().challengeAnyway = [&](std::uint16_t id) {
+    done.push_back("challenge " + std::to_string(id));
+  };
+  for (const int answer : {kAnswerOk, kAnswerCancel, kAnswerNo}) {
+    SCOPED_TRACE(answer);
+    done.clear();
+    c.ResetStatus();
+    c.AskJoinOrChallenge(3, "cleo", 4 | kSessionRated, 5, 3);
+    c.OnlineTick();
+    ASSERT_TRUE(c.BoxShown());
+    c.OnStatusBoxResult(answer);
+    EXPECT_EQ(done, std::vector<std::string>{answer == kAnswerOk ? "join" : "challenge 3"});
+    EXPECT_EQ(c.Status(), answer == kAnswerOk ? 21 : kStatusIdle);
+  }
+
+  // Waiting behind a weightier prompt: shown with its text once that closes.
+  c.ResetStatus();
+  done.clear();
+  a_->boxes.clear();
+  ASSERT_TRUE(c.SetStatus(22, 6));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  c.AskJoinOrChallenge(3, "cleo", 4 | kSessionRated, 5, 3);
+  c.OnlineTick();
+  EXPECT_EQ(a_->boxes, std::vector<std::string>{"box Could not create session"});
+  c.OnStatusBoxResult(kAnswerOk);
+  EXPECT_TRUE(done.empty());  // the other prompt's OK is not this question's
+  c.OnlineTick();
+  ASSERT_EQ(a_->boxes.size(), 2u);
+  EXPECT_EQ(a_->boxes[1].rfind("box Player cleo has already created a game Blitz", 0), 0u)
+      << a_->boxes[1];
+  c.OnStatusBoxResult(kAnswerCancel);
+  EXPECT_EQ(done, std::vector<std::string>{"challenge 3"});
+}
+
 TEST(SessionTexts, TimeControlAndRatedTexts) {
   const struct {
     std::uint32_t flags;

@@ -229,7 +229,9 @@ void OnlineStatsWindow::ShowRow(const LobbyPlayer& row) {
   name_->setText(QString::fromStdString(row.key.name));
   for (int i = 0; i < kRatingCategories; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    ratings_[i]->setText(QString::number(row.key.ratings[at]));
+    // A player whose ratings are not known yet shows none, as in the
+    // Player List, rather than a rating of 0.
+    ratings_[i]->setText(row.key.hasRatings ? QString::number(row.key.ratings[at]) : QString());
     results_[i]->setText(QString::fromStdString(ResultText(row.stats.categories[at])));
   }
   status_->setText(QString::fromLatin1(PlayerStateText(row.key.state)));

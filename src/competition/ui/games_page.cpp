@@ -358,6 +358,18 @@ void GamesPage::JoinSelectedSessionRow(bool spectator) {
   StartJoin(selectedSessionRow_, spectator);
 }
 
+const ListedSession* GamesPage::OfferGameHostedBy(
+    std::uint16_t playerId, const std::function<std::uint16_t(const SessionRow&)>& hostOf) {
+  const auto hosted = std::find_if(rows_.begin(), rows_.end(), [&](const ListedSession& listed) {
+    return hostOf(listed.row) == playerId;
+  });
+  if (hosted == rows_.end()) return nullptr;
+  if ((hosted->row.flags & kSessionSimul) != 0 && ContextOf(*hosted).ratingCheck != 0)
+    return nullptr;
+  selectedSessionRow_ = hosted->row;
+  return &*hosted;
+}
+
 void GamesPage::StartJoin(const SessionRow& row, bool spectator) {
   if (!TheCompetitionFront().startJoinRoom) return;
   if (!row.isPrivate) {

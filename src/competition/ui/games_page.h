@@ -71,6 +71,12 @@ class GamesPage : public QWidget {
   int SelectedRow() const;
   void SelectRow(int index);
   const SessionRow& SelectedSessionRow() const { return selectedSessionRow_; }
+  // The game a challenged player hosts, offered to the user to join instead
+  // (hostOf tells the lobby id of a row's host): its row becomes the
+  // selected session row. Null, and nothing selected, when he hosts none or
+  // hosts a simultaneous exhibition whose rating range refuses the user.
+  const ListedSession* OfferGameHostedBy(
+      std::uint16_t playerId, const std::function<std::uint16_t(const SessionRow&)>& hostOf);
   // Rows with a second player, and rows without.
   int GamesInProgress() const;
   int OpenGames() const;

@@ -406,6 +406,7 @@ void HookController(CNetMenuInterface& controller) {
   };
   services.closeResultBox = CloseResultBox;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
+  FillHostedGameAnswers(services);
   // After the answer, as the window's own press would come.
   services.runPendingAction = [](int action) {
     QTimer::singleShot(0, TheMainFrame(), [action] { RunPendingLeaveAction(action); });

@@ -1,11 +1,14 @@
 #include "online/ui/player_challenge.h"
 
 #include "app/command_ids.h"
+#include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
+#include "competition/ui/games_page.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
 #include "online/front/network_message.h"
 #include "online/net_menu_interface.h"
+#include "online/net_menu_services.h"
 #include "online/time_control.h"
 #include "online/ui/lan_play.h"
 #include "platform/qt/app_event.h"
@@ -36,6 +39,23 @@ bool HostsChallengeableSession(CNetworkInterface& front) {
   return front.GetInGameState() != 2 && (flags & kNotChallengedSessions) == 0;
 }
 
+// Asks whether to join the game the player hosts instead; false when there
+// is none to offer: he hosts none, or it is a simultaneous exhibition whose
+// rating range refuses the user.
+bool OfferHostedGame(const CNetworkInterface& front, CNetMenuInterface& controller,
+                     std::uint16_t playerId) {
+  GamesPage* page = TheGamesPage();
+  if (page == nullptr) return false;
+  // A row's host as the lobby knows him, by name and address.
+  const ListedSession* listed = page->OfferGameHostedBy(playerId, [&front](const SessionRow& row) {
+    return front.FindPlayerId(row.hostName, row.hostAddress);
+  });
+  if (listed == nullptr) return false;
+  const SessionRow& row = listed->row;
+  controller.AskJoinOrChallenge(playerId, row.hostName, row.flags, row.minutes, row.bonus);
+  return true;
+}
+
 }  // namespace
 
 bool CanChallengeFromPlayerList(std::uint16_t playerId) {
@@ -47,6 +67,14 @@ bool CanChallengeFromPlayerList(std::uint16_t playerId) {
 }
 
 void ChallengeFromPlayerList(std::uint16_t playerId) {
+  CNetworkInterface* front = TheNetworkFront();
+  CNetMenuInterface* controller = TheNetMenu();
+  if (front == nullptr || controller == nullptr || !CanChallengeFromPlayerList(playerId)) return;
+  if (OfferHostedGame(*front, *controller, playerId)) return;
+  SendPlayerListChallenge(playerId);
+}
+
+void SendPlayerListChallenge(std::uint16_t playerId) {
   CNetworkInterface* front = TheNetworkFront();
   CNetMenuInterface* controller = TheNetMenu();
   if (front == nullptr || controller == nullptr || !CanChallengeFromPlayerList(playerId)) return;
@@ -77,6 +105,15 @@ void ForgetChallengeTarget(bool withdraw) {
   controller->SetChallengeTarget(kNoPlayer);
   if (withdraw && target != kNoPlayer)
     if (CNetworkInterface* front = TheNetworkFront()) front->WithdrawChallenge(target);
+}
+
+void FillHostedGameAnswers(NetMenuServices& services) {
+  // OK joins the row the question was about, kept as the page's selected
+  // session row.
+  services.joinHostedGame = [] {
+    if (GamesPage* page = TheGamesPage()) page->JoinSelectedSessionRow(false);
+  };
+  services.challengeAnyway = SendPlayerListChallenge;
 }
 
 }  // namespace qv

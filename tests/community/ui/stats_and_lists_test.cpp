@@ -57,6 +57,7 @@ class StatsAndLists : public testing::Test {
     row.key.flags = flags;
     row.key.rewardPoints = points;
     row.key.ratings = {1500, 1600, 1700, 1800, 1900};
+    row.key.hasRatings = true;
     row.stats.categories[1] = {4, 5, 6};
     row.stats.variantResults[3 * 12] = 7;  // Crazyhouse wins
     return row;
@@ -152,6 +153,30 @@ TEST_F(StatsAndLists, StatsFollowThePlayerAndTheButtonsToggleHisLists) {
   TheCommunityFront().isPlayerConnected = [](std::uint16_t id) { return id == 5; };
   window->ChatButton()->click();
   EXPECT_NE(PrivateChatWindowOf(5), nullptr);
+}
+
+TEST_F(StatsAndLists, RatingsNotKnownYetShowBlankUntilTheyCome) {
+  // A new account's record before its ladder rows: zeros that are no rating.
+  LobbyPlayer fresh = Row(5, "Ann", 0, 0, 0);
+  fresh.key.ratings = {0, 0, 0, 0, 0};
+  fresh.key.hasRatings = false;
+  OnlineStatsWindow* window = ShowStatsWindow(nullptr, fresh);
+  const char* ratingFields[] = {"control5427", "control5428", "control5429", "control5436",
+                                "control5441"};
+  for (const char* field : ratingFields) {
+    SCOPED_TRACE(field);
+    ASSERT_NE(window->Field(field), nullptr);
+    EXPECT_EQ(window->Field(field)->text(), "");
+  }
+  // Her ratings come: every category shows, a 0 among known ones too.
+  LobbyPlayer rated = fresh;
+  rated.key.ratings = {1216, 0, 1250, 1200, 1180};
+  rated.key.hasRatings = true;
+  window->UpdateRow(rated);
+  std::vector<std::string> shown;
+  for (const char* field : ratingFields)
+    shown.push_back(window->Field(field)->text().toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"1216", "0", "1250", "1200", "1180"}));
 }
 
 TEST_F(StatsAndLists, VariantsDetailsFollowTheStatsWindow) {

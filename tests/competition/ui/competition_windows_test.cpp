@@ -486,6 +486,53 @@ TEST_F(CompetitionWindows, ARemovedSelectedRowLeavesTheFirstRowSelected) {
   EXPECT_FALSE(page->JoinButton()->isEnabled());
 }
 
+// The Player List's challenge offers the game the challenged player hosts
+// (not one he only plays in) and selects its row, which OK then joins; a
+// simultaneous exhibition whose rating range refuses the user is not
+// offered and leaves the selection alone.
+TEST_F(CompetitionWindows, AChallengedPlayersHostedGameIsOfferedUnlessItsSimulRefusesTheUser) {
+  TheCompetitionFront().ownPlayerRecord = [](PlayerInfoRecord& own) {
+    for (RatingEntry& entry : own.entries)
+      entry.rating = 1500;
+    return true;
+  };
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, true);
+  GamesPage* page = window->Games();
+  List(1, "Ann", kKindFischer | kSessionRated);
+  ListedSession& played = List(2, "Bo", kKindFischer);
+  std::strcpy(played.row.opponentName, "Cy");
+  played.row.opponentRating = 1400;
+  ListedSession& refusing = List(3, "Dee", kKindFischer | kSessionRated | kSessionSimul);
+  refusing.row.minRating = 1800;
+  refusing.row.maxRating = 2200;
+  ListedSession& admitting = List(4, "Eve", kKindFischer | kSessionRated | kSessionSimul);
+  admitting.row.minRating = 1400;
+  admitting.row.maxRating = 1600;
+  for (std::int32_t id : {1, 2, 3, 4})
+    window->RefreshLists(kRefreshSessionAdded, id);
+  const std::map<std::string, std::uint16_t> ids = {
+      {"Ann", 11}, {"Bo", 12}, {"Cy", 13}, {"Dee", 14}, {"Eve", 15}};
+  const auto hostOf = [&ids](const SessionRow& row) {
+    const auto it = ids.find(row.hostName);
+    return it != ids.end() ? it->second : std::uint16_t{0xFFFF};
+  };
+  const struct {
+    std::uint16_t player;
+    std::int32_t offered;  // the offered row's session id, 0 none
+  } cases[] = {{11, 1}, {13, 0}, {14, 0}, {15, 4}, {16, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.player);
+    const std::int32_t before = page->SelectedSessionRow().sessionId;
+    const ListedSession* offered = page->OfferGameHostedBy(k.player, hostOf);
+    EXPECT_EQ(offered != nullptr ? offered->row.sessionId : 0, k.offered);
+    EXPECT_EQ(page->SelectedSessionRow().sessionId, k.offered != 0 ? k.offered : before);
+  }
+  // Eve's game, offered last, is the row OK joins.
+  calls.clear();
+  page->JoinSelectedSessionRow(false);
+  EXPECT_EQ(calls, std::vector<std::string>{"join 104"});
+}
+
 // A ladder challenge from the Ladder info window: a waiting game of the
 // ladder whose host may still be played is joined; otherwise a game is made,
 // private to a challenged player, whose challenge is armed first; a running
