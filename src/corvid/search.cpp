@@ -379,12 +379,14 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
 
   // Singular extension: when every other move falls well short of the hash
   // move's score, the hash move is searched one ply deeper. When even the
-  // others reach beta, the node fails high without the full search.
+  // others reach beta, the node fails high without the full search; when they
+  // come close and the hash move's score is above beta anyway, the hash move
+  // is searched one ply shallower.
   int singularExtension = 0;
-  if (depth >= 8 && excluded == kNoMove && ttMove != kNoMove && sel > 0 &&
+  if (depth >= 7 && excluded == kNoMove && ttMove != kNoMove && sel > 0 &&
       ttBound != HashTable::kUpper && ttDepth >= depth - 3 && std::abs(ttScore) < kMateBound &&
       ply < 2 * rootDepth_) {
-    int singularBeta = ttScore - 2 * depth;
+    int singularBeta = ttScore - 3 * depth / 2;
     int score = SearchNode((depth - 1) / 2, singularBeta - 1, singularBeta, ply, false, ttMove);
     if (stop_) return 0;
     pvLen_[ply] = ply;
@@ -392,6 +394,8 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
       singularExtension = 1;
     else if (singularBeta >= beta)
       return singularBeta;
+    else if (ttScore >= beta)
+      singularExtension = -1;
   }
 
   MoveList list;
