@@ -218,11 +218,14 @@ class QtSoundOutput : public SoundOutput {
   void StopEffect(int effect) override {
     auto found = effects_.find(effect);
     if (found == effects_.end()) return;
-    if (found->second) {
-      found->second->stop();
-      found->second->deleteLater();
-    }
+    // Out of the table before stop(): a playing effect signals its stop at
+    // once, and the handler that drops it would erase this entry under us.
+    const QPointer<QSoundEffect> stopped = found->second;
     effects_.erase(found);
+    if (stopped) {
+      stopped->stop();
+      stopped->deleteLater();
+    }
   }
 
   bool EffectPlaying(int effect) override {

@@ -24,7 +24,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../../gui/qt_test_app.h"
 #include "../../gui/shipped_files.h"
@@ -35,6 +37,7 @@
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
 #include "gui/data/text_tables.h"
+#include "gui/sound/qt_sound_output.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
 #include "gui/sound/wav_files.h"
@@ -149,6 +152,57 @@ TEST_F(RealSoundDevice, ASpokenClipThroughQAudioSinkIsHeardWhole) {
   const std::vector<std::int16_t> heard = pulse_->StopRecording();
   sink.stop();
   ExpectHeardAsPlayed(source, MeasureSound(heard, PrivatePulseAudio::kRate));
+}
+
+// Every way an effect of the Qt output can go while it still plays: stopped
+// as soon as it was asked for (still loading), stopped while heard, all of
+// them stopped when the device is handed back, or the output destroyed under
+// them. A playing QSoundEffect tells of its stop at once, and the output's
+// own handler for that must not free an entry the caller still holds (the
+// program's window losing the focus while a menu sound played released the
+// device that way and corrupted the heap). After each, the effects' places
+// are free again: six more play.
+TEST_F(RealSoundDevice, EffectsStoppedWhilePlayingAreFreedOnce) {
+  const std::string path = kProgram + "/Data/Wav/check.wav";
+  enum class Way { kStopAtOnce, kStopWhileHeard, kRelease, kDestroy };
+  for (const Way way : {Way::kStopAtOnce, Way::kStopWhileHeard, Way::kRelease, Way::kDestroy}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::unique_ptr<SoundOutput> output = MakeQtSoundOutput();
+    std::vector<int> ids;
+    for (int i = 0; i < kMaxEffects; ++i) {
+      ids.push_back(output->PlayEffect(path, 0.5f, 0));  // looped until stopped
+      ASSERT_GT(ids.back(), 0);
+    }
+    EXPECT_EQ(output->PlayEffect(path, 0.5f, 0), 0) << "a seventh effect is refused";
+    if (way != Way::kStopAtOnce) {
+      // Loaded and heard by now; looped, they still play.
+      Await([] { return false; }, 300);
+      for (int id : ids)
+        ASSERT_TRUE(output->EffectPlaying(id)) << id;
+    }
+    switch (way) {
+      case Way::kStopAtOnce:
+      case Way::kStopWhileHeard:
+        for (int id : ids)
+          output->StopEffect(id);
+        break;
+      case Way::kRelease:
+        output->Release();
+        ASSERT_TRUE(output->Reacquire());
+        break;
+      case Way::kDestroy:
+        output.reset();
+        output = MakeQtSoundOutput();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int id : ids)
+      EXPECT_FALSE(output->EffectPlaying(id)) << id;
+    for (int i = 0; i < kMaxEffects; ++i)
+      EXPECT_GT(output->PlayEffect(path, 0.5f, 1), 0) << i;
+    output.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // The program's sound layer on its real output (mode 1 on the default audio
