@@ -182,6 +182,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
   QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
+  QV_VISIT_SLOT(visit, table, simulOver);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)

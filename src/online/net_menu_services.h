@@ -109,6 +109,9 @@ struct NetMenuServices {
   // host whose session is up, or an opponent who joined): the Simultaneous
   // Game window waits for the start.
   std::function<void()> enterSimulSession;
+  // Every board of the exhibition this player hosts is over: the host's
+  // wins, draws and losses (the web host's simul news is closed with them).
+  std::function<void(int wins, int draws, int losses)> simulOver;
   // A tournament game of the local player ended (its session's event id,
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.

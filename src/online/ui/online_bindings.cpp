@@ -330,6 +330,13 @@ void FillRoomCalls() {
   calls.createLobbyGame = []() -> GameRecord* {
     return Controller() != nullptr ? Controller()->CreateOnlineGame(true) : nullptr;
   };
+  // The controller knows which games a simultaneous exhibition's boards own.
+  calls.destroyRoomGame = [](GameRecord* game) {
+    if (Controller() != nullptr)
+      Controller()->DestroyRoomGame(game);
+    else
+      DestroyGame(game);
+  };
   calls.lobbyToJoin = [] { return Front() != nullptr ? Front()->LobbyToJoin() : -1; };
   calls.setLobbyToJoin = [](std::int32_t id) {
     if (Front() != nullptr) Front()->SetLobbyToJoin(id);
@@ -402,6 +409,10 @@ void HookController(CNetMenuInterface& controller) {
   };
   services.closeResultBox = CloseResultBox;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
+  services.simulOver = [](int wins, int draws, int losses) {
+    if (OnlineServiceMode())
+      TheWebClient().EndSimulNews(WebAccountName(), wins, draws, losses, nullptr);
+  };
   // After the answer, as the window's own press would come.
   services.runPendingAction = [](int action) {
     QTimer::singleShot(0, TheMainFrame(), [action] { RunPendingLeaveAction(action); });
