@@ -425,8 +425,10 @@ void CNetMenuInterface::OnQuestionAnswer(GameQuestion kind, int button) {
       return;
     case GameQuestion::kResign:
       if (!yes || game == nullptr || game->result != 0) return;
+      // The host of an exhibition resigns the board it shows.
       if (host)
-        SendToAll(kCmdResigned, ColourByte(LocalPlaysWhite()));
+        SendToAll(kCmdResigned, ColourByte(LocalPlaysWhite()),
+                  simul_ != nullptr ? CurrentSimulBoardId() : kNextSimulBoard);
       else
         SendToHost(kCmdResignReport, ColourByte(LocalPlaysWhite()));
       return;

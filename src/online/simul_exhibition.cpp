@@ -192,7 +192,17 @@ void SimulExhibition::CheckAllOver() {
   if (overReported_ || !AllOver()) return;
   overReported_ = true;
   DisarmTimer();
-  if (hooks_.allOver) hooks_.allOver(Counts());
+  const SimulCounts counts = Counts();
+  // Nothing is left to hold back once every board is over: each board's
+  // game takes its result, so that every game is stored with it.
+  SimulListForEach(list_, [this](SimulBoard& board) {
+    if (board.heldResult <= 0) return;
+    const int result = board.heldResult;
+    board.heldResult = kSimulResultApplied;
+    if (hooks_.endGame && board.game != nullptr && board.game->result == 0)
+      hooks_.endGame(board.game, result);
+  });
+  if (hooks_.allOver) hooks_.allOver(counts);
 }
 
 void SimulExhibition::ArmTimer(std::uint32_t nowMs) {

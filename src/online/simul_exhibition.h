@@ -113,7 +113,8 @@ class SimulExhibition {
   void OnResult(std::uint16_t boardId, int result);
 
   // The host's score: results applied or held count alike. When a move,
-  // a result or a switch leaves every board over, allOver is called once.
+  // a result or a switch leaves every board over, the held results are
+  // applied and allOver is called, once.
   SimulCounts Counts() const;
   bool AllOver() const;
 

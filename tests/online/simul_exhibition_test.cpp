@@ -234,14 +234,19 @@ TEST(SimulExhibition, TheEndIsReportedOnceWithTheHostsScore) {
   e.simul.OnResult(kB, kBlackResigned);  // held: a win
   e.simul.OnResult(kA, kDrawAgreement);  // shown: applied
   EXPECT_TRUE(e.over.empty());
+  e.Take();
   e.simul.OnResult(kC, kWhiteResigned);  // held: a loss
   ASSERT_EQ(e.over.size(), 1u);
   EXPECT_EQ(e.over[0].wins, 1);
   EXPECT_EQ(e.over[0].draws, 1);
   EXPECT_EQ(e.over[0].losses, 1);
-  e.simul.Switch(kC);  // applying a held result does not report again
+  // At the end every held result reaches its game, so every game is stored.
+  EXPECT_EQ(e.Take(), (std::vector<std::string>{"end 12 11", "end 13 10"}));
+  e.simul.Switch(kC);
   e.simul.Switch(kB);
   EXPECT_EQ(e.over.size(), 1u);
+  for (const std::string& call : e.Take())
+    EXPECT_NE(call.rfind("end", 0), 0u) << call;
   EXPECT_TRUE(e.simul.AllOver());
 }
 
