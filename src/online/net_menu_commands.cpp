@@ -149,6 +149,10 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   if (drawOfferCountdown_ > 0) --drawOfferCountdown_;
   CloseQuestion(GameQuestion::kDraw);
   KeepRunningGame();
+  if (simul_ != nullptr) {
+    ArmSimulTimer();
+    if (services_.simulBoardsChanged) services_.simulBoardsChanged();
+  }
   return 0;
 }
 
@@ -205,6 +209,7 @@ void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t sende
         return;
       case SimulMoveRoute::kPlayedHidden:
         if (!IsSpectating()) RecordSpectatorMove(wire);
+        if (services_.simulBoardsChanged) services_.simulBoardsChanged();
         return;
       case SimulMoveRoute::kShownBoard:
         break;

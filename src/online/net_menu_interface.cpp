@@ -183,6 +183,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
   QV_VISIT_SLOT(visit, table, simulOver);
+  QV_VISIT_SLOT(visit, table, simulBoardsChanged);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -582,6 +583,7 @@ void CNetMenuInterface::OnlineTick() {
     --skipTicks_;
     return;
   }
+  if (simul_ != nullptr) simul_->PollTimer(Now());
   // Only the request acted on is cleared: one raised meanwhile stays.
   const int request = redraw_;
   redraw_ = 0;

@@ -126,6 +126,7 @@ GameRecord* CNetMenuInterface::CreateSimulBoards() {
   simul_ = std::make_unique<SimulExhibition>(role, hostWhite, OwnSessionId(), masterId,
                                              SimulBoardHooks());
   simul_->TakeBoards(list);
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
   return simul_->ShownGame();
 }
 
@@ -142,6 +143,7 @@ bool CNetMenuInterface::SwitchSimulBoard(std::uint16_t boardId) {
   if (simul_ == nullptr || !IsSimulSession()) return false;
   const bool landed = simul_->Switch(boardId, QuestionOpen(GameQuestion::kDraw));
   if (services_.updateMenus) services_.updateMenus(true);
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
   return landed;
 }
 
@@ -165,6 +167,7 @@ void CNetMenuInterface::OnSimulBoardResult(std::uint16_t boardId, int result,
   if (!open) return;
   if (!IsSpectating()) RecordSpectatorEvent(eventFlags, boardId);
   simul_->OnResult(boardId, result);
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
 }
 
 bool CNetMenuInterface::OnSimulCommand(const GameCommand& command, std::uint16_t senderId) {

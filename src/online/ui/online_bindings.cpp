@@ -35,6 +35,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "tournaments/ui/simul_games.h"
 
 namespace qv {
 namespace {
@@ -409,6 +410,22 @@ void HookController(CNetMenuInterface& controller) {
   };
   services.closeResultBox = CloseResultBox;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
+  // The exhibition's boards in the Simultaneous Games list; a row picked
+  // there is the board the host plays next.
+  services.simulBoardsChanged = [] {
+    CNetMenuInterface* c = TheNetMenu();
+    SimulBoardList* boards = c != nullptr && c->Simul() != nullptr ? c->Simul()->Boards() : nullptr;
+    if (boards == nullptr) return;
+    FillSimulListView(CreateSimulGamesWindow(TheMainFrame()), boards);
+  };
+  TheSimulUiHooks().sessionBoards = []() -> SimulBoardList* {
+    CNetMenuInterface* c = TheNetMenu();
+    return c != nullptr && c->Simul() != nullptr && c->IsSimulSession() ? c->Simul()->Boards()
+                                                                        : nullptr;
+  };
+  TheSimulUiHooks().switchSessionBoard = [](std::uint16_t boardId) {
+    if (CNetMenuInterface* c = TheNetMenu()) c->SwitchSimulBoard(boardId);
+  };
   services.simulOver = [](int wins, int draws, int losses) {
     if (OnlineServiceMode())
       TheWebClient().EndSimulNews(WebAccountName(), wins, draws, losses, nullptr);
