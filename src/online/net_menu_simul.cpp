@@ -172,8 +172,12 @@ void CNetMenuInterface::OnSimulBoardResult(std::uint16_t boardId, int result,
 
 bool CNetMenuInterface::OnSimulCommand(const GameCommand& command, std::uint16_t senderId) {
   const bool white = command.colour == kColourWhite;
-  // A command without a board is about the board the room shows.
-  const std::uint16_t boardId = command.id != kNextSimulBoard ? command.id : CurrentSimulBoardId();
+  // A command without a board is about the sender's own board (an
+  // opponent's), or the board the room shows (the host's).
+  const std::uint16_t hostId = front_.ActiveSession().MasterId();
+  const std::uint16_t boardId = command.id != kNextSimulBoard ? command.id
+                                : senderId != hostId          ? senderId
+                                                              : CurrentSimulBoardId();
   switch (command.command) {
     case kCmdSimulSwitch:
       if (!IsSessionHost()) simul_->OnSwitchCommand(command.id);
@@ -198,8 +202,17 @@ bool CNetMenuInterface::OnSimulCommand(const GameCommand& command, std::uint16_t
                 hostWhite ? kColourBlack : kColourWhite, senderId);
       return true;
     }
-    default:
+    case kCmdDrawOffer:
+      // An offer on a board the host does not show waits there.
+      if (IsSessionHost() && senderId != hostId && boardId != CurrentSimulBoardId()) {
+        simul_->OnDrawOffer(boardId);
+        return true;
+      }
       return false;
+    default:
+      // The other questions are about the shown board: a player of another
+      // board asks nothing there.
+      return IsSessionHost() && senderId != hostId && boardId != CurrentSimulBoardId();
   }
 }
 
