@@ -243,6 +243,8 @@ CNetMenuInterface::~CNetMenuInterface() {
   // The front keeps pointers to the receivers: it is given back those that
   // are this controller's.
   if (front_.Observer() == this) front_.SetObserver(nullptr);
+  // The room keeps the exhibition's shown game; the other boards go.
+  EndSimulBoards();
   DropLessonReceivers();
   const CMessageReceivers& session = front_.Receivers();
   if (session.SessionReceiver(kMsgChessGame) == gameCommand_.get())
