@@ -137,7 +137,8 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   wire.time = std::min(move.time, kMaxMoveTimeMs);
   // The move has been played: the ply before it is one less than the game's.
   wire.ply = static_cast<std::uint16_t>(game != nullptr ? std::max(game->CursorPly() - 1, 0) : 0);
-  wire.id = OwnSessionId();
+  // The host of an exhibition names the board it played on.
+  wire.id = simul_ != nullptr && IsSessionHost() ? CurrentSimulBoardId() : OwnSessionId();
   RecordSpectatorMove(wire);
   CMoveMessage message;
   message.SetMove(wire);
@@ -148,6 +149,10 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   if (drawOfferCountdown_ > 0) --drawOfferCountdown_;
   CloseQuestion(GameQuestion::kDraw);
   KeepRunningGame();
+  if (simul_ != nullptr) {
+    ArmSimulTimer();
+    if (services_.simulBoardsChanged) services_.simulBoardsChanged();
+  }
   return 0;
 }
 
@@ -170,6 +175,13 @@ MessageSenderContext CNetMenuInterface::SenderContext(std::uint16_t senderId) co
   GameRecord* game = GameOfRoom(room_);
   c.colourToMove = game == nullptr || game->result != 0 ? -2 : game->sideToMove == kWhite ? 0 : 1;
   c.expectedPly = game != nullptr ? ExpectedPly() : -1;
+  if (simul_ != nullptr && IsSimulSession()) {
+    // Each board keeps its own turn and ply: the exhibition checks them.
+    c.simul = true;
+    c.expectedPly = -1;
+    SimulListForEach(simul_->Boards(),
+                     [&c](SimulBoard& board) { c.simulBoards.push_back(board.boardId); });
+  }
   c.resumePending = IsResumePending();
   c.joinPending = joinPending_;
   if (stored_) {
@@ -183,8 +195,26 @@ MessageSenderContext CNetMenuInterface::SenderContext(std::uint16_t senderId) co
   return c;
 }
 
-void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t /*senderId*/,
+void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t senderId,
                                        std::uint32_t age) {
+  if (simul_ != nullptr && IsSimulSession()) {
+    MoveRecord move;
+    move.from = wire.from;
+    move.to = wire.to;
+    move.flags = wire.flags;
+    move.time = wire.time;
+    switch (simul_->OnMove(wire.id, senderId, move)) {
+      case SimulMoveRoute::kDropped:
+        CountRefusedFrame();
+        return;
+      case SimulMoveRoute::kPlayedHidden:
+        if (!IsSpectating()) RecordSpectatorMove(wire);
+        if (services_.simulBoardsChanged) services_.simulBoardsChanged();
+        return;
+      case SimulMoveRoute::kShownBoard:
+        break;
+    }
+  }
   GameRecord* game = GameOfRoom(room_);
   if (game == nullptr || game->result != 0) return;
   MoveRecord move;
@@ -208,6 +238,7 @@ void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t /*sen
 }
 
 void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t senderId) {
+  if (simul_ != nullptr && IsSimulSession() && OnSimulCommand(command, senderId)) return;
   GameRecord* game = GameOfRoom(room_);
   if (game == nullptr) return;
   const bool localWhite = LocalPlaysWhite();
@@ -399,8 +430,10 @@ void CNetMenuInterface::OnQuestionAnswer(GameQuestion kind, int button) {
       return;
     case GameQuestion::kResign:
       if (!yes || game == nullptr || game->result != 0) return;
+      // The host of an exhibition resigns the board it shows.
       if (host)
-        SendToAll(kCmdResigned, ColourByte(LocalPlaysWhite()));
+        SendToAll(kCmdResigned, ColourByte(LocalPlaysWhite()),
+                  simul_ != nullptr ? CurrentSimulBoardId() : kNextSimulBoard);
       else
         SendToHost(kCmdResignReport, ColourByte(LocalPlaysWhite()));
       return;

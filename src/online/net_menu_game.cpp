@@ -167,6 +167,8 @@ GameRecord* CNetMenuInterface::CreateOnlineGame(bool lobbyForm) {
     SetSideKind(game, false, kInternetPlayer);
     return game;
   }
+  if (IsSimulSession()) return CreateSimulBoards();
+  EndSimulBoards();
   const CSessionInfo& info = front_.ActiveSession().info;
   const int category = TimeControlCategory(info.flags, info.time1, info.time2);
   OnlineGameDescription description;
@@ -232,6 +234,11 @@ bool CNetMenuInterface::StartOnlineGame() {
 
 void CNetMenuInterface::DestroyRoomGame(GameRecord* game) {
   if (game == nullptr) return;
+  // The exhibition whose shown game goes is over; its other boards go too.
+  if (simul_ != nullptr) {
+    if (SimulBoard* board = SimulListFindByGame(simul_->Boards(), game)) board->game = nullptr;
+    EndSimulBoards();
+  }
   UnregisterGame(game);
   DestroyGame(game);
 }
@@ -325,6 +332,7 @@ void CNetMenuInterface::LeaveOnlineGame() {
 }
 
 void CNetMenuInterface::ReturnToLobby() {
+  DisarmSimulTimer();
   if (services_.updateMenus) services_.updateMenus(false);
 }
 

@@ -185,6 +185,8 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, enterSimulSession);
   QV_VISIT_SLOT(visit, table, joinHostedGame);
   QV_VISIT_SLOT(visit, table, challengeAnyway);
+  QV_VISIT_SLOT(visit, table, simulOver);
+  QV_VISIT_SLOT(visit, table, simulBoardsChanged);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -244,6 +246,8 @@ CNetMenuInterface::~CNetMenuInterface() {
   // The front keeps pointers to the receivers: it is given back those that
   // are this controller's.
   if (front_.Observer() == this) front_.SetObserver(nullptr);
+  // The room keeps the exhibition's shown game; the other boards go.
+  EndSimulBoards();
   DropLessonReceivers();
   const CMessageReceivers& session = front_.Receivers();
   if (session.SessionReceiver(kMsgChessGame) == gameCommand_.get())
@@ -628,6 +632,7 @@ void CNetMenuInterface::OnlineTick() {
     --skipTicks_;
     return;
   }
+  if (simul_ != nullptr) simul_->PollTimer(Now());
   // Only the request acted on is cleared: one raised meanwhile stays.
   const int request = redraw_;
   redraw_ = 0;

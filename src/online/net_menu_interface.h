@@ -39,6 +39,7 @@
 #include "online/lesson_messages.h"
 #include "online/net_menu_services.h"
 #include "online/resumable_game.h"
+#include "online/simul_exhibition.h"
 #include "online/status_prompt.h"
 
 namespace qv {
@@ -174,6 +175,17 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The local player has White (the host when the host plays White).
   bool LocalPlaysWhite() const;
   bool IsSimulSession() const;
+  // --- a simultaneous exhibition's boards (net_menu_simul.cpp) ---
+  // The running exhibition's boards, null outside one.
+  SimulExhibition* Simul() { return simul_.get(); }
+  // The board the room shows (the host's: the board it plays); 0xFFFF none.
+  std::uint16_t CurrentSimulBoardId() const;
+  // Shows another board (kNextSimulBoard: the next unfinished one); the
+  // host tells every member. False when refused.
+  bool SwitchSimulBoard(std::uint16_t boardId);
+  // The host's rotation timer while the computer plays for it.
+  void ArmSimulTimer();
+  void DisarmSimulTimer();
   // A player's way into a simultaneous exhibition's session is complete.
   void EnterSimulSession();
   bool IsLessonSession() const;
@@ -331,6 +343,16 @@ class CNetMenuInterface final : public INetMenuInterface {
   void BeginRematch();
   std::uint16_t OwnSessionId() const;
   int ExpectedPly() const;
+  // The exhibition's boards, one game per opponent; the game shown first
+  // (the opponent's own board), null without any board.
+  GameRecord* CreateSimulBoards();
+  SimulHooks SimulBoardHooks();
+  // The exhibition ends; the room keeps the game it shows.
+  void EndSimulBoards();
+  // A result for a board of the exhibition (commands 0, 2 and 3).
+  void OnSimulBoardResult(std::uint16_t boardId, int result, std::uint16_t eventFlags);
+  // The game commands that name a board of the exhibition; true when handled.
+  bool OnSimulCommand(const GameCommand& command, std::uint16_t senderId);
 
   CNetworkInterface& front_;
   NetMenuServices services_;
@@ -415,6 +437,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool timeOutSent_ = false;
   std::uint32_t lastLagMs_ = 0;
   int refusedFrames_ = 0;
+  // The running simultaneous exhibition's boards.
+  std::unique_ptr<SimulExhibition> simul_;
 };
 
 // The program's controller; null until the online subsystem is installed.

@@ -125,6 +125,12 @@ struct NetMenuServices {
   // hosted none.
   std::function<void()> joinHostedGame;
   std::function<void(std::uint16_t playerId)> challengeAnyway;
+  // Every board of the exhibition this player hosts is over: the host's
+  // wins, draws and losses (the web host's simul news is closed with them).
+  std::function<void(int wins, int draws, int losses)> simulOver;
+  // The exhibition's boards changed (its start, a board switch, a move or a
+  // result on a board): the Simultaneous Games list shows them again.
+  std::function<void()> simulBoardsChanged;
   // A tournament game of the local player ended (its session's event id,
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.

@@ -21,7 +21,7 @@
 //                             the room's commands of a live game
 //   answer <takeback|resign|draw|rematch> <yes|no>
 //   prompt <ok|cancel|yes|no> the status box's answer
-//   forge move <from><to> <ply> | forge command <code> <colour>
+//   forge move <from><to> <ply> [board nick] | forge command <code> <colour>
 //                             a raw frame to the session, as another copy
 //                             could send it
 //   fen                       print the board: "fen <FEN> ply <n> result <r>
@@ -135,6 +135,18 @@
 //                             and the teacher each answer as "quiz answer
 //                             <name> <letter> right|wrong"
 //   answer quiz <index>       a student's answer to the teacher
+// Simultaneous exhibitions (the host plays White on every board; a board is
+// named by its opponent's nick):
+//   simul host <opponents>    host an exhibition for that many opponents
+//   simul start               the host's Start, once the opponents are in
+//   simul show <nick>         show that board: "showing <nick>" or "switch
+//                             refused <nick>"
+//   simul ply <nick> <n>      wait until that board is at ply n (40 s)
+//   simul boards              print "simul board <nick> ply <n> result <r>"
+//                             for each board
+//   simul over                wait until every board is over; the host's
+//                             score is printed when it is: "simul over
+//                             <wins> <draws> <losses>"
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -701,6 +713,7 @@ class Driver {
       controller_.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
       return 0;
     }
+    if (command == "simul") return RunSimul(rest);
     if (command == "teach" || command == "lesson" || command == "quiz" ||
         (command == "answer" && rest.rfind("quiz ", 0) == 0))
       return RunLesson(command, rest);
@@ -1063,6 +1076,9 @@ class Driver {
       if (!Square(squares, 0, wire.from) || !Square(squares, 2, wire.to)) return 1;
       wire.ply = static_cast<std::uint16_t>(ply);
       wire.id = front_.GetOwnSessionPlayerId();
+      // In an exhibition, a move named for another player's board.
+      std::string board;
+      if (args >> board) wire.id = SessionPlayerId(board);
       CMoveMessage message;
       message.SetMove(wire);
       message.Init(kNoPlayer);
@@ -1133,6 +1149,86 @@ class Driver {
           QuizLetter(answer) + (answer == asked_.correct ? " right" : " wrong") + " " +
           asked_.answers[index]);
     });
+  }
+
+  // The session player of that nick, kNoPlayer when none.
+  std::uint16_t SessionPlayerId(const std::string& nick) {
+    const CPlayerList& players = front_.ActiveSession().players;
+    for (int i = 0; i < players.Count(); ++i) {
+      const CPlayer* p = players.At(i);
+      if (p != nullptr && strcasecmp(p->name, nick.c_str()) == 0) return p->id;
+    }
+    return kNoPlayer;
+  }
+
+  int RunSimul(const std::string& rest) {
+    std::istringstream args(rest);
+    std::string verb, nick;
+    args >> verb >> nick;
+    if (verb == "host") {
+      const int opponents = std::atoi(nick.c_str());
+      controller_.Hooks().simulOver = [this](int wins, int draws, int losses) {
+        Say("simul over " + std::to_string(wins) + " " + std::to_string(draws) + " " +
+            std::to_string(losses));
+      };
+      front_.CreateGameSession(opponents + 1, 0, false, kSessionExhibition | 4, 1, 5, 3, 0, -1, 0,
+                               0, 0, 0);
+      front_.Command(9);
+      if (front_.LastCommandStatus() != kCommandDone) return 1;
+      front_.Command(10);
+      if (Settle() != kCommandDone) return 1;
+      Say("hosting");
+      return 0;
+    }
+    if (verb == "start") {
+      front_.Command(24);
+      return Settle() == kCommandDone ? 0 : 1;
+    }
+    SimulExhibition* simul = controller_.Simul();
+    if (verb == "show") {
+      const std::uint16_t id = SessionPlayerId(nick);
+      if (simul == nullptr || id == kNoPlayer) return 1;
+      const bool shown = simul->CurrentBoardId() == id;
+      if (!shown) controller_.SwitchSimulBoard(id);
+      Say((simul->CurrentBoardId() == id ? "showing " : "switch refused ") + nick);
+      return 0;
+    }
+    if (verb == "ply") {
+      int n = 0;
+      args >> n;
+      const std::uint16_t id = SessionPlayerId(nick);
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      for (;;) {
+        const SimulBoard* board = simul != nullptr ? simul->Find(id) : nullptr;
+        if (board != nullptr && board->game != nullptr && board->game->CursorPly() == n) return 0;
+        if (Clock::now() > end) return 1;
+        Turn();
+        simul = controller_.Simul();
+      }
+    }
+    if (verb == "boards") {
+      if (simul == nullptr) return 1;
+      SimulListForEach(simul->Boards(), [this](SimulBoard& board) {
+        const CPlayer* p = front_.FindSessionPlayer(board.boardId);
+        const std::string name =
+            p != nullptr ? std::string(p->name, strnlen(p->name, sizeof p->name)) : "?";
+        const int ply = board.game != nullptr ? board.game->CursorPly() : -1;
+        const int result = board.game != nullptr && board.game->result != 0 ? board.game->result
+                                                                            : board.heldResult;
+        Say("simul board " + name + " ply " + std::to_string(ply) + " result " +
+            std::to_string(result));
+      });
+      return 0;
+    }
+    if (verb == "over") {
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      while (controller_.Simul() == nullptr || !controller_.Simul()->AllOver()) {
+        if (Clock::now() > end) return 1;
+        Turn();
+      }
+      return 0;
+    }
+    return 2;
   }
 
   int RunLesson(const std::string& command, const std::string& rest) {

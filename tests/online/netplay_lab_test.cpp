@@ -671,5 +671,92 @@ exit
   EXPECT_NE(LastLine(c, "fen ").find("refused 0"), std::string::npos) << c;
 }
 
+// Ann gives a two-board exhibition to Bo and Cy, each in a namespace of its
+// own. Both boards play while Ann switches between them; Bo resigns his own
+// board, Ann resigns the one against Cy. Ann's copy ends with both results,
+// her score and both games in her history; a forged move for a board that
+// is not Cy's own is dropped at Ann's.
+TEST_F(NetPlayLab, ATwoBoardSimulPlaysBothBoardsWhileTheHostSwitches) {
+  test::NetLabWatchdog watchdog(200);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+simul host 2
+until member Bo
+until member Cy
+simul start
+game 1
+simul show Bo
+move e2e4
+simul show Cy
+move d2d4
+simul ply Bo 2
+simul ply Cy 2
+simul show Bo
+move g1f3
+simul show Cy
+move c2c4
+simul ply Bo 4
+simul ply Cy 4
+simul show Cy
+resign
+simul over
+simul boards
+fen
+history
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+ply 3
+move b8c6
+ply 4
+resign
+over
+fen
+wait 3000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until session Ann
+wait 1500
+join Ann
+game 1
+ply 1
+move d7d5
+ply 3
+forge move g8f6 3 Bo
+move e7e6
+over
+fen
+wait 3000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  ASSERT_EQ(result.exitCodes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  const std::string& c = result.outputs[2];
+  // Bo resigned (Black resigned), Ann resigned against Cy (White resigned).
+  EXPECT_TRUE(Has(a, "simul board Bo ply 4 result 11")) << a;
+  EXPECT_TRUE(Has(a, "simul board Cy ply 4 result 10")) << a;
+  EXPECT_TRUE(Has(a, "simul over 1 0 1")) << a;
+  EXPECT_NE(LastLine(b, "fen ").find("ply 4 result 11"), std::string::npos) << b;
+  EXPECT_NE(LastLine(c, "fen ").find("ply 4 result 10"), std::string::npos) << c;
+  EXPECT_TRUE(Has(a, "history [Result \"1-0\"]")) << a;
+  EXPECT_TRUE(Has(a, "history [Result \"0-1\"]")) << a;
+  // Cy's move for Bo's board was refused at Ann's.
+  EXPECT_EQ(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
+}
+
 }  // namespace
 }  // namespace qv

@@ -36,6 +36,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "tournaments/ui/simul_games.h"
 
 namespace qv {
 namespace {
@@ -334,6 +335,13 @@ void FillRoomCalls() {
   calls.createLobbyGame = []() -> GameRecord* {
     return Controller() != nullptr ? Controller()->CreateOnlineGame(true) : nullptr;
   };
+  // The controller knows which games a simultaneous exhibition's boards own.
+  calls.destroyRoomGame = [](GameRecord* game) {
+    if (Controller() != nullptr)
+      Controller()->DestroyRoomGame(game);
+    else
+      DestroyGame(game);
+  };
   calls.lobbyToJoin = [] { return Front() != nullptr ? Front()->LobbyToJoin() : -1; };
   calls.setLobbyToJoin = [](std::int32_t id) {
     if (Front() != nullptr) Front()->SetLobbyToJoin(id);
@@ -407,6 +415,26 @@ void HookController(CNetMenuInterface& controller) {
   services.closeResultBox = CloseResultBox;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
   FillHostedGameAnswers(services);
+  // The exhibition's boards in the Simultaneous Games list; a row picked
+  // there is the board the host plays next.
+  services.simulBoardsChanged = [] {
+    CNetMenuInterface* c = TheNetMenu();
+    SimulBoardList* boards = c != nullptr && c->Simul() != nullptr ? c->Simul()->Boards() : nullptr;
+    if (boards == nullptr) return;
+    FillSimulListView(CreateSimulGamesWindow(TheMainFrame()), boards);
+  };
+  TheSimulUiHooks().sessionBoards = []() -> SimulBoardList* {
+    CNetMenuInterface* c = TheNetMenu();
+    return c != nullptr && c->Simul() != nullptr && c->IsSimulSession() ? c->Simul()->Boards()
+                                                                        : nullptr;
+  };
+  TheSimulUiHooks().switchSessionBoard = [](std::uint16_t boardId) {
+    if (CNetMenuInterface* c = TheNetMenu()) c->SwitchSimulBoard(boardId);
+  };
+  services.simulOver = [](int wins, int draws, int losses) {
+    if (OnlineServiceMode())
+      TheWebClient().EndSimulNews(WebAccountName(), wins, draws, losses, nullptr);
+  };
   // After the answer, as the window's own press would come.
   services.runPendingAction = [](int action) {
     QTimer::singleShot(0, TheMainFrame(), [action] { RunPendingLeaveAction(action); });

@@ -73,12 +73,10 @@ RoomState& State() {
 }
 
 // Commands whose windows or features come with the community windows and
-// the online service: they stay greyed here. The Simultaneous Game window
-// is built, but its command waits for the boards' play: a started
-// exhibition would not yet give each opponent a board.
-constexpr int kNotBuiltCommands[] = {
-    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandModifyUserInfo,  kCommandChangeUser,
-    kCommandTournamentArea, kCommandWebBrowser,      kCommandMiniGameWindow50};
+// the online service: they stay greyed here.
+constexpr int kNotBuiltCommands[] = {kCommandModifyUserInfo, kCommandChangeUser,
+                                     kCommandTournamentArea, kCommandWebBrowser,
+                                     kCommandMiniGameWindow50};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
@@ -591,6 +589,8 @@ void UpdateOnlineMenus(bool gameOver) {
   Enable(kCommandPrintMoveList, !lesson);
   EnableAll({kCommandModifyUserInfo, kCommandChangeUser}, false);
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame}, true);
+  // The list of an exhibition's boards, where its host picks the board to play.
+  Enable(kCommandSimulGamesList, simul);
   if (spectator) {
     // A watcher or a student looks on: nothing of the game is his to do.
     EnableAll({kCommandOfferDraw, kCommandResign, kCommandRematch, kCommandSandboxAnalyze,

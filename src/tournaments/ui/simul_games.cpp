@@ -341,6 +341,13 @@ SimulGamesWindow::~SimulGamesWindow() {
 void SimulGamesWindow::OnRowActivated(QTreeWidgetItem* row) {
   if (ActiveVoice() != nullptr) return;
   SimulBoard* board = SimulRowBoard(row);
+  const SimulUiHooks& hooks = TheSimulUiHooks();
+  if (SimulBoardList* session = hooks.sessionBoards ? hooks.sessionBoards() : nullptr) {
+    if (board != nullptr && SimulListFindById(session, board->boardId) == board &&
+        hooks.switchSessionBoard)
+      hooks.switchSessionBoard(board->boardId);
+    return;
+  }
   SimulBoardList* list = SimulGameList();
   if (board == nullptr || list == nullptr || SimulListFindByGame(list, board->game) != board)
     return;

@@ -45,6 +45,10 @@ struct SimulUiHooks {
   std::function<bool(QWidget* owner, const std::string& text)> ask;
   // A message owned by a page.
   std::function<void(QWidget* owner, const std::string& text)> inform;
+  // The boards of an online exhibition, when the list shows them, and the
+  // switch to a board picked there (the session's host plays it next).
+  std::function<SimulBoardList*()> sessionBoards;
+  std::function<void(std::uint16_t boardId)> switchSessionBoard;
 };
 SimulUiHooks& TheSimulUiHooks();
 

@@ -365,5 +365,39 @@ TEST_F(SimulPlayTest, EndingTheSimulKeepsOnlyTheShownGame) {
   EXPECT_EQ(GameOfRoom(kRoomGame), shown);
 }
 
+// The list showing an online exhibition's boards: a picked row asks the
+// session for that board, whether or not the games are over, and a row
+// left over from another list asks nothing.
+TEST_F(SimulPlayTest, ARowOfASessionsBoardsAsksTheSessionForThatBoard) {
+  SimulBoardList session;
+  SimulListInit(&session);
+  for (std::uint16_t id : {21, 22})
+    SimulListAdd(&session,
+                 CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0),
+                 1, id);
+  std::vector<int> asked;
+  SimulUiHooks& hooks = TheSimulUiHooks();
+  hooks.sessionBoards = [&session] { return &session; };
+  hooks.switchSessionBoard = [&asked](std::uint16_t id) { asked.push_back(id); };
+  FillSimulListView(window, &session);
+  ASSERT_EQ(window->List()->topLevelItemCount(), 2);
+  window->OnRowActivated(window->List()->topLevelItem(1));
+  window->OnRowActivated(window->List()->topLevelItem(0));
+  EXPECT_EQ(asked, (std::vector<int>{22, 21}));
+  SimulBoardList other;
+  SimulListInit(&other);
+  SimulListAdd(&other,
+               CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0), 1,
+               21);
+  FillSimulListView(window, &other);
+  window->OnRowActivated(window->List()->topLevelItem(0));
+  EXPECT_EQ(asked.size(), 2u);
+  hooks.sessionBoards = nullptr;
+  hooks.switchSessionBoard = nullptr;
+  ClearSimulGamesList(window);
+  SimulListFree(&other);
+  SimulListFree(&session);
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,222 @@
+#include "online/simul_exhibition.h"
+
+#include <utility>
+
+#include "game/game_record.h"
+
+namespace qv {
+
+SimulExhibition::SimulExhibition(SimulRole role, bool hostPlaysWhite, std::uint16_t ownId,
+                                 std::uint16_t hostId, SimulHooks hooks)
+    : role_(role),
+      hostPlaysWhite_(hostPlaysWhite),
+      ownId_(ownId),
+      hostId_(hostId),
+      hooks_(std::move(hooks)) {}
+
+SimulExhibition::~SimulExhibition() {
+  if (list_ != nullptr) SimulListDelete(list_, kSimulDeleteHeader);
+}
+
+void SimulExhibition::TakeBoards(SimulBoardList* list) {
+  if (list_ != nullptr) SimulListDelete(list_, kSimulDeleteHeader);
+  list_ = list;
+  overReported_ = false;
+  if (list_ == nullptr) return;
+  if (role_ == SimulRole::kOpponent) {
+    if (SimulBoard* own = SimulListFindById(list_, ownId_))
+      SimulListSeekNode(list_, own, kSimulShownCursor);
+  }
+}
+
+std::uint16_t SimulExhibition::CurrentBoardId() const {
+  const SimulBoard* board = SimulListCursor(list_, kSimulShownCursor);
+  return board != nullptr ? board->boardId : kNextSimulBoard;
+}
+
+GameRecord* SimulExhibition::ShownGame() const {
+  const SimulBoard* board = SimulListCursor(list_, kSimulShownCursor);
+  return board != nullptr ? board->game : nullptr;
+}
+
+SimulBoard* SimulExhibition::Find(std::uint16_t boardId) const {
+  return SimulListFindById(list_, boardId);
+}
+
+bool SimulExhibition::HostToMove(const GameRecord* game) const {
+  return game != nullptr && (game->sideToMove == kWhite) == hostPlaysWhite_;
+}
+
+std::int32_t SimulExhibition::EffectiveResult(const SimulBoard& board) const {
+  if (board.game != nullptr && board.game->result != 0) return board.game->result;
+  return board.heldResult > 0 ? board.heldResult : 0;
+}
+
+bool SimulExhibition::Switch(std::uint16_t boardId, bool drawQuestionOpen) {
+  if (list_ == nullptr) return false;
+  SimulBoard* current = SimulListCursor(list_, kSimulShownCursor);
+  if (current == nullptr) return false;
+  // An opponent looks at the other boards only once its own game is over.
+  if (role_ == SimulRole::kOpponent) {
+    const SimulBoard* own = SimulListFindById(list_, ownId_);
+    if (own != nullptr && EffectiveResult(*own) == 0) return false;
+  }
+  const bool automatic = boardId == kNextSimulBoard;
+  SimulBoard* target = nullptr;
+  if (automatic) {
+    target = SimulListNextUnfinished(list_, kSimulShownCursor);
+    // The cursor moves below, after the board being left is dealt with.
+    SimulListSeekNode(list_, current, kSimulShownCursor);
+  } else {
+    // While the computer plays for the host, only the rotation picks boards.
+    if (role_ == SimulRole::kHost && computerPlaysHost_) return false;
+    target = SimulListFindById(list_, boardId);
+  }
+  if (target == nullptr || target == current) return false;
+
+  if (!automatic) DisarmTimer();
+  if (drawQuestionOpen) {
+    current->pendingMove = MoveRecord{};
+    current->pendingMove.flags = kSimulDrawOfferFlag;
+    current->pendingFlag = 1;
+  }
+  if (hooks_.closeQuestions) hooks_.closeQuestions();
+  if (hooks_.showGame) hooks_.showGame(target->game);
+  SimulListSeekNode(list_, target, kSimulShownCursor);
+
+  bool hostToMove = false;
+  if (automatic) {
+    if (hooks_.engineGo) hooks_.engineGo(target->game);
+    hostToMove = HostToMove(target->game);
+  }
+  if (role_ == SimulRole::kHost && hooks_.sendSwitch) hooks_.sendSwitch(target->boardId);
+
+  if (target->pendingFlag != 0) {
+    target->pendingFlag = 0;
+    if ((target->pendingMove.flags & kSimulDrawOfferFlag) != 0) {
+      if (hooks_.askDraw) hooks_.askDraw(target->game);
+    } else if (hooks_.playMove && target->game != nullptr && target->game->result == 0) {
+      hooks_.playMove(target->game, target->pendingMove);
+    }
+    target->pendingMove = MoveRecord{};
+  }
+  if (target->heldResult != 0 && target->heldResult != kSimulResultApplied) {
+    const int result = target->heldResult;
+    target->heldResult = kSimulResultApplied;
+    if (hooks_.endGame && target->game != nullptr && target->game->result == 0)
+      hooks_.endGame(target->game, result);
+  }
+  CheckAllOver();
+  return hostToMove;
+}
+
+SimulMoveRoute SimulExhibition::OnMove(std::uint16_t boardId, std::uint16_t senderId,
+                                       const MoveRecord& move) {
+  SimulBoard* board = SimulListFindById(list_, boardId);
+  if (board == nullptr || board->game == nullptr || EffectiveResult(*board) != 0)
+    return SimulMoveRoute::kDropped;
+  // Only the two players seated at the board move there, each on its turn.
+  const bool fromHost = senderId == hostId_;
+  const bool fromOpponent = senderId == board->boardId && senderId != hostId_;
+  if (!fromHost && !fromOpponent) return SimulMoveRoute::kDropped;
+  if (HostToMove(board->game) != fromHost) return SimulMoveRoute::kDropped;
+
+  if (board == SimulListCursor(list_, kSimulShownCursor)) {
+    if (fromOpponent && role_ == SimulRole::kHost && computerPlaysHost_) DisarmTimer();
+    return SimulMoveRoute::kShownBoard;
+  }
+  if (board->pendingFlag != 0) {
+    if ((board->pendingMove.flags & kSimulDrawOfferFlag) != 0) {
+      if (hooks_.drawRefusedByMove) hooks_.drawRefusedByMove(board->boardId);
+    } else if (hooks_.playMove) {
+      hooks_.playMove(board->game, board->pendingMove);
+    }
+    board->pendingFlag = 0;
+    board->pendingMove = MoveRecord{};
+  }
+  if (!hooks_.playMove || !hooks_.playMove(board->game, move)) return SimulMoveRoute::kDropped;
+  if (fromHost) SimulListSetCurrent(list_, board->boardId);
+  CheckAllOver();
+  return SimulMoveRoute::kPlayedHidden;
+}
+
+bool SimulExhibition::OnDrawOffer(std::uint16_t boardId) {
+  SimulBoard* board = SimulListFindById(list_, boardId);
+  if (board == nullptr || EffectiveResult(*board) != 0) return false;
+  if (board == SimulListCursor(list_, kSimulShownCursor)) return true;
+  board->pendingMove = MoveRecord{};
+  board->pendingMove.flags = kSimulDrawOfferFlag;
+  board->pendingFlag = 1;
+  return false;
+}
+
+void SimulExhibition::OnSwitchCommand(std::uint16_t boardId) {
+  if (SimulListFindById(list_, boardId) != nullptr) SimulListSetCurrent(list_, boardId);
+}
+
+void SimulExhibition::OnResult(std::uint16_t boardId, int result) {
+  SimulBoard* board = SimulListFindById(list_, boardId);
+  if (board == nullptr || result <= 0 || EffectiveResult(*board) != 0 ||
+      board->heldResult == kSimulResultApplied)
+    return;
+  if (board == SimulListCursor(list_, kSimulShownCursor)) {
+    board->heldResult = kSimulResultApplied;
+    if (hooks_.endGame) hooks_.endGame(board->game, result);
+  } else {
+    board->heldResult = result;
+  }
+  CheckAllOver();
+}
+
+SimulCounts SimulExhibition::Counts() const {
+  SimulCounts counts;
+  SimulListForEach(list_, [&](SimulBoard& board) {
+    const std::int32_t result = EffectiveResult(board);
+    if (result == 0) return;
+    const int winner = SimulWinner(result);
+    if (winner == 0)
+      ++counts.draws;
+    else if ((winner == 1) == hostPlaysWhite_)
+      ++counts.wins;
+    else
+      ++counts.losses;
+  });
+  return counts;
+}
+
+bool SimulExhibition::AllOver() const {
+  return list_ != nullptr && list_->count > 0 && Counts().AllOver(list_->count);
+}
+
+void SimulExhibition::CheckAllOver() {
+  if (overReported_ || !AllOver()) return;
+  overReported_ = true;
+  DisarmTimer();
+  const SimulCounts counts = Counts();
+  // Nothing is left to hold back once every board is over: each board's
+  // game takes its result, so that every game is stored with it.
+  SimulListForEach(list_, [this](SimulBoard& board) {
+    if (board.heldResult <= 0) return;
+    const int result = board.heldResult;
+    board.heldResult = kSimulResultApplied;
+    if (hooks_.endGame && board.game != nullptr && board.game->result == 0)
+      hooks_.endGame(board.game, result);
+  });
+  if (hooks_.allOver) hooks_.allOver(counts);
+}
+
+void SimulExhibition::ArmTimer(std::uint32_t nowMs) {
+  if (role_ != SimulRole::kHost || !computerPlaysHost_ || list_ == nullptr) return;
+  timerArmed_ = true;
+  timerDue_ = nowMs + kSimulTimerIntervalMs;
+}
+
+void SimulExhibition::PollTimer(std::uint32_t nowMs) {
+  // Signed difference: the millisecond clock may wrap. One step a poll,
+  // however late the poll comes.
+  if (!timerArmed_ || static_cast<std::int32_t>(nowMs - timerDue_) < 0) return;
+  timerDue_ = nowMs + kSimulTimerIntervalMs;
+  if (Switch(kNextSimulBoard)) DisarmTimer();
+}
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+// The boards of a simultaneous exhibition played over a session: the host
+// plays one side against several opponents, one board per opponent, and sees
+// one board at a time (the shown board, cursor 0 of the board list); moves,
+// draw offers and results for the other boards are played or held on those
+// boards until the host comes to them.
+//
+// Boards are keyed by the session player id of the host's opponent at that
+// board. A received move names its board; it is played only when the board
+// exists, its game runs, and the sender sits at that board (the host or that
+// board's opponent) with its colour to move. Everything else is dropped.
+//
+// The session controller owns one `SimulExhibition` per running exhibition
+// and tells it what arrived; the exhibition calls back through `SimulHooks`
+// for what only the room and the network can do (show a game, send the board
+// switch, play a move with the legality check, end a game, start an engine).
+// The rotation timer is polled with the caller's clock, so a test drives it
+// with a fake one. Main thread only; no Qt.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "chess/board.h"
+#include "tournaments/simul_board_list.h"
+
+namespace qv {
+
+struct GameRecord;
+
+enum class SimulRole { kHost, kOpponent, kSpectator };
+
+// Board id meaning "the next unfinished board" (the rotation's switch).
+inline constexpr std::uint16_t kNextSimulBoard = 0xFFFF;
+// The rotation's interval while the computer plays for the host.
+inline constexpr std::uint32_t kSimulTimerIntervalMs = 2000;
+// A held move whose flags carry this is a draw offer waiting on its board.
+inline constexpr std::uint16_t kSimulDrawOfferFlag = 0x800;
+// A board's held result once it has been applied to the board's game.
+inline constexpr std::int32_t kSimulResultApplied = -1;
+
+struct SimulHooks {
+  // The board's game becomes the room's shown game.
+  std::function<void(GameRecord* game)> showGame;
+  // The host tells every member which board it now plays.
+  std::function<void(std::uint16_t boardId)> sendSwitch;
+  // Open questions on the board being left close (the draw question).
+  std::function<void()> closeQuestions;
+  // The draw offer held on the board just shown is asked again.
+  std::function<void(GameRecord* game)> askDraw;
+  // A board's opponent moved while a draw offer waited there: the offer is
+  // taken as refused (the controller says so in the game's chat).
+  std::function<void(std::uint16_t boardId)> drawRefusedByMove;
+  // Plays a move on a board's game, checking it is legal there; false when
+  // it is not (nothing was played).
+  std::function<bool(GameRecord* game, const MoveRecord& move)> playMove;
+  // Ends a board's game with a result code.
+  std::function<void(GameRecord* game, int result)> endGame;
+  // The computer playing for the host starts thinking on this game.
+  std::function<void(GameRecord* game)> engineGo;
+  // Every board is over: the host's wins, draws and losses.
+  std::function<void(const SimulCounts& counts)> allOver;
+};
+
+// What became of a received move.
+enum class SimulMoveRoute {
+  kDropped,       // unknown board, a sender not seated there, not its turn, or illegal
+  kShownBoard,    // for the shown board: the caller plays it as an ordinary move
+  kPlayedHidden,  // played on a board that is not shown
+};
+
+class SimulExhibition {
+ public:
+  // hostPlaysWhite: the host's side on every board; ownId: the local
+  // player's session id; hostId: the host's.
+  SimulExhibition(SimulRole role, bool hostPlaysWhite, std::uint16_t ownId, std::uint16_t hostId,
+                  SimulHooks hooks);
+  SimulExhibition(const SimulExhibition&) = delete;
+  SimulExhibition& operator=(const SimulExhibition&) = delete;
+  ~SimulExhibition();
+
+  // Takes the boards (and their games); an opponent is shown its own board.
+  void TakeBoards(SimulBoardList* list);
+  SimulBoardList* Boards() { return list_; }
+  const SimulBoardList* Boards() const { return list_; }
+  SimulRole Role() const { return role_; }
+  // The board at cursor 0, kNextSimulBoard when there is none.
+  std::uint16_t CurrentBoardId() const;
+  GameRecord* ShownGame() const;
+  SimulBoard* Find(std::uint16_t boardId) const;
+
+  // The computer plays the host's side (the host left the exhibition).
+  void SetComputerPlaysHost(bool on) { computerPlaysHost_ = on; }
+  bool ComputerPlaysHost() const { return computerPlaysHost_; }
+
+  // Shows another board: a board id picked by the user, or kNextSimulBoard
+  // for the rotation's next unfinished board. drawQuestionOpen: the draw
+  // question is up on the board being left (it is asked again on return).
+  // True only for a rotation that lands on a board where the host is to
+  // move. A refused switch changes nothing.
+  bool Switch(std::uint16_t boardId, bool drawQuestionOpen = false);
+
+  // A move arrived for boardId from senderId.
+  SimulMoveRoute OnMove(std::uint16_t boardId, std::uint16_t senderId, const MoveRecord& move);
+  // The opponent at boardId offers a draw; true when the board is shown (the
+  // caller asks at once), else the offer waits on the board.
+  bool OnDrawOffer(std::uint16_t boardId);
+  // The host's board switch arrived (every member): that board is marked
+  // as the one the host plays.
+  void OnSwitchCommand(std::uint16_t boardId);
+  // The host decided a board's result: applied now on the shown board, held
+  // for a hidden one until it is shown. Unknown boards and boards already
+  // decided are ignored.
+  void OnResult(std::uint16_t boardId, int result);
+
+  // The host's score: results applied or held count alike. When a move,
+  // a result or a switch leaves every board over, the held results are
+  // applied and allOver is called, once.
+  SimulCounts Counts() const;
+  bool AllOver() const;
+
+  // The rotation timer (only on a host whose side the computer plays).
+  void ArmTimer(std::uint32_t nowMs);
+  void DisarmTimer() { timerArmed_ = false; }
+  bool TimerArmed() const { return timerArmed_; }
+  // Runs every rotation step due by nowMs; a step that lands on a board
+  // where the host is to move removes the timer.
+  void PollTimer(std::uint32_t nowMs);
+
+ private:
+  bool HostToMove(const GameRecord* game) const;
+  std::int32_t EffectiveResult(const SimulBoard& board) const;
+  void CheckAllOver();
+
+  SimulRole role_;
+  bool hostPlaysWhite_;
+  std::uint16_t ownId_;
+  std::uint16_t hostId_;
+  SimulHooks hooks_;
+  SimulBoardList* list_ = nullptr;
+  bool computerPlaysHost_ = false;
+  bool timerArmed_ = false;
+  std::uint32_t timerDue_ = 0;
+  bool overReported_ = false;
+};
+
+}  // namespace qv
