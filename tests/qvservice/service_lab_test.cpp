@@ -491,7 +491,7 @@ TEST_F(ServiceLab, ALessonAndALateWatcherThroughTheService) {
   EXPECT_EQ(code, 0) << Logs() << ada << bob << white << black << cy;
 
   // The student applied the teacher's steps in her order, on one board
-  // begun once: the three sent before he came and those after.
+  // begun once: the two sent before he came and those after.
   const std::string taught = LineOf(ada, "lesson ");
   EXPECT_EQ(taught.rfind("lesson 253 ", 0), 0u) << ada;
   const std::string steps = taught.substr(0, taught.find(" boards"));
