@@ -1,5 +1,6 @@
 #include "qvservice/host_lobby.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "online/service/px_frame.h"
@@ -108,8 +109,10 @@ void HostLobby::Tell(const std::set<int>& members, int skip, const PxList& body,
 }
 
 void HostLobby::Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
-                      const std::set<int>& audience, std::vector<LobbyDelivery>& out) {
+                      const std::set<int>& audience, std::vector<LobbyDelivery>& out,
+                      bool watcher) {
   const bool fresh = place.members.insert(who).second;
+  if (fresh && watcher) place.watchers.insert(who);
   PxList answer = One(id);
   answer.AddStdString(place.record.name);
   out.push_back({who, LobbyAnswer(kind, answer)});
@@ -117,7 +120,9 @@ void HostLobby::Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
   const Player& player = players_[who];
   PxList joined;
   joined.AddStdString(player.name);
-  joined.AddInt(0);
+  // The room's maker tells a watcher from a player by this flag: a player's
+  // coming starts its game, a watcher is only handed the game.
+  joined.AddInt(place.watchers.count(who) ? 1 : 0);
   joined.AddInt(id);
   joined.AddStdString(player.address);
   joined.AddStdString("");
@@ -128,9 +133,12 @@ void HostLobby::Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
 
 PxList HostLobby::MemberEntry(int who, std::int32_t group) const {
   const Player& player = players_.at(who);
+  bool watching = false;
+  for (const auto& room : rooms_)
+    if (room.second.parent == group && room.second.watchers.count(who)) watching = true;
   PxList entry;
   entry.AddStdString(player.name);
-  entry.AddInt(0);
+  entry.AddInt(watching ? 1 : 0);
   entry.AddStdString(player.address);
   entry.AddStdString("");
   entry.AddBinary(player.data.data(), player.data.size());
@@ -265,12 +273,25 @@ void HostLobby::JoinRoom(int who, const PxList& fields, std::vector<LobbyDeliver
     out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostNotInGroup, One(join.id))});
     return;
   }
-  if (!place.members.count(who) && place.members.size() >= kHostRoomMembers) {
+  const bool fresh = !place.members.count(who);
+  if (fresh && !HasPlace(place, join.watcher)) {
     out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostGroupFull, One(join.id))});
     return;
   }
   // The folder sees who is in its rooms too.
-  Admit(who, kPxLobbyKindJoinRoom, join.id, place, folders_[place.parent].members, out);
+  Admit(who, kPxLobbyKindJoinRoom, join.id, place, folders_[place.parent].members, out,
+        join.watcher);
+  // A watcher who comes after the start is told it at once, so that he
+  // reaches the maker's game (he would otherwise wait for a start that was).
+  if (fresh && join.watcher && place.match != 0 && place.startTold)
+    out.push_back({who, Event(kHostLobbyGameStart, StartNotice(place))});
+}
+
+bool HostLobby::HasPlace(const Place& room, bool watcher) {
+  if (room.maxPlayers <= 0) return room.members.size() < kHostRoomMembers;
+  const auto watchers = static_cast<std::int32_t>(room.watchers.size());
+  const auto players = static_cast<std::int32_t>(room.members.size()) - watchers;
+  return watcher ? watchers < room.maxWatchers : players < room.maxPlayers;
 }
 
 void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
@@ -299,6 +320,10 @@ void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDeliv
   Place& room = rooms_[id];
   room.parent = request.group;
   room.owner = who;
+  // The maker's player and watcher numbers (the room's kind comes first).
+  room.maxPlayers =
+      std::min<std::int32_t>(request.values[1], static_cast<std::int32_t>(kHostRoomMembers));
+  room.maxWatchers = std::clamp<std::int32_t>(request.values[2], 0, kHostRoomWatchers);
   PxLobbyRecord& r = room.record;
   r.type = 1;
   r.name = request.name;
@@ -402,13 +427,17 @@ void HostLobby::SetStartData(int who, const PxList& fields, std::vector<LobbyDel
 
 void HostLobby::TellStart(Place& room, std::vector<LobbyDelivery>& out) {
   room.startTold = true;
+  Tell(room.members, -1, Event(kHostLobbyGameStart, StartNotice(room)), out);
+}
+
+PxList HostLobby::StartNotice(const Place& room) const {
   PxList start = One(room.record.id);
   start.AddBinary(room.startData.data(), room.startData.size());
   start.AddInt(room.startValue);
   const auto maker = players_.find(room.owner);
   start.AddStdString(maker != players_.end() ? maker->second.address : std::string());
   start.AddStdString(room.startText);
-  Tell(room.members, -1, Event(kHostLobbyGameStart, start), out);
+  return start;
 }
 
 void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
@@ -431,8 +460,9 @@ void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelive
   started.game = room->record.gameName;
   started.ladder = room->ladder;
   started.maker = players_[who].name;
+  // Watchers are no players of it: they report nothing.
   for (int member : room->members)
-    started.players.insert(players_[member].name);
+    if (!room->watchers.count(member)) started.players.insert(players_[member].name);
   PxList match = One(id);
   match.AddInt(lastMatch_);
   Tell(room->members, -1, Event(kHostLobbyMatchNumber, match), out);
@@ -611,6 +641,7 @@ void HostLobby::Remove(int who, std::int32_t id, std::vector<LobbyDelivery>& out
   }
   Place* place = Find(id);
   if (!place || !place->members.erase(who)) return;
+  place->watchers.erase(who);
   PxList left;
   left.AddStdString(players_[who].name);
   left.AddInt(id);

@@ -7,7 +7,11 @@
 //            [66, player data] [62, match number] [56, game start]
 //   listing  [53, [group, parts, own record, [records], [member entries]]]
 //
-// Folders are fixed at start; rooms live while someone is in them. A room's
+// Folders are fixed at start; rooms live while someone is in them. A room
+// takes as many players and watchers as its maker named (a lesson's students
+// join as watchers); the members hear a watcher's coming with the watcher
+// flag set, and a watcher who comes after the start is told the start at
+// once. Watchers are no players of the room's matches. A room's
 // maker changes its settings (31), leaves the data its game starts with
 // (33: the session data, a number and the maker's own address text) and
 // starts the game (15): every member hears the match number (62) and the
@@ -72,6 +76,9 @@ inline constexpr std::int32_t kHostLobbyPlayerData = 66;
 inline constexpr std::size_t kHostGroupMembers = 256;
 inline constexpr std::size_t kHostRoomsPerGroup = 64;
 inline constexpr std::size_t kHostRoomMembers = 16;
+// A room's watchers: a lesson's students come as watchers, up to the room
+// program's largest player number.
+inline constexpr std::int32_t kHostRoomWatchers = 100;
 inline constexpr std::int32_t kHostFirstRoomId = 1000;
 // Started matches kept waiting for their reports; the oldest goes first.
 inline constexpr std::size_t kHostOpenMatches = 1024;
@@ -120,6 +127,12 @@ class HostLobby {
     std::int32_t parent = 0;  // rooms: their folder
     int owner = 0;            // rooms: who made them
     std::set<int> members;
+    // Rooms: the members who came to watch (a lesson's students among
+    // them), and how many players and watchers the maker allows; 0 players
+    // names no limits, and then only the room's size bounds its members.
+    std::set<int> watchers;
+    std::int32_t maxPlayers = 0;
+    std::int32_t maxWatchers = 0;
     // Rooms: what the game starts with (request 33).
     std::vector<std::uint8_t> startData;
     std::int32_t startValue = 0;
@@ -149,6 +162,9 @@ class HostLobby {
   void SetStartData(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void TellStart(Place& room, std::vector<LobbyDelivery>& out);
+  PxList StartNotice(const Place& room) const;
+  // Whether the room has a place left for a player or for a watcher.
+  static bool HasPlace(const Place& room, bool watcher);
   void ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void TakeReport(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void CloseMatch(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
@@ -168,7 +184,7 @@ class HostLobby {
   // Lets the player into the place (a folder or a room): the answer to the
   // join, then, for a newcomer, the member-joined notice to the audience.
   void Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
-             const std::set<int>& audience, std::vector<LobbyDelivery>& out);
+             const std::set<int>& audience, std::vector<LobbyDelivery>& out, bool watcher = false);
 
   std::int32_t serverId_;
   std::int32_t nextRoom_ = kHostFirstRoomId;

@@ -265,10 +265,13 @@ bool ReadJoinGroup(const PxList& fields, LobbyJoin& join) {
 
 bool ReadJoinRoom(const PxList& fields, LobbyJoin& join) {
   std::int32_t flag = 0;
-  return fields.Count() == 5 && ReadNumber(fields, 0, join.id) &&
-         ReadText(fields, 1, kHostRoomPasswordLimit, join.password) &&
-         ReadNumber(fields, 2, join.flags) && ReadNumber(fields, 3, flag) &&
-         (flag == 0 || flag == 1) && ReadText(fields, 4, kHostLobbyNameLimit, join.version);
+  if (fields.Count() != 5 || !ReadNumber(fields, 0, join.id) ||
+      !ReadText(fields, 1, kHostRoomPasswordLimit, join.password) ||
+      !ReadNumber(fields, 2, join.flags) || !ReadNumber(fields, 3, flag) ||
+      (flag != 0 && flag != 1) || !ReadText(fields, 4, kHostLobbyNameLimit, join.version))
+    return false;
+  join.watcher = flag == 1;
+  return true;
 }
 
 bool ReadCreateRoom(const PxList& fields, LobbyNewRoom& room) {

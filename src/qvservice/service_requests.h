@@ -150,7 +150,8 @@ struct LobbyJoin {
   std::int32_t id = 0;
   std::string password;
   std::int32_t flags = 0;
-  std::string version;  // rooms only
+  std::string version;   // rooms only
+  bool watcher = false;  // rooms only: joins to watch, not to play
 };
 // Join group 23: [group, password, flags].
 bool ReadJoinGroup(const PxList& fields, LobbyJoin& join);

@@ -59,9 +59,12 @@
 //                             refused <status>"
 //   login <nick> <password>   log in and enter a folder: "logged in <folder>"
 //                             or "login refused <status>"
-//   room [flags minutes bonus] open a room and wait in it: "room <id>"
-//   enter room <creator>      join that player's room; the game follows
-//                             when the room's host starts it: "entering"
+//   room [flags minutes bonus [spectators]]
+//                             open a room and wait in it: "room <id>"
+//   enter room <creator> [watch|lesson]
+//                             join that player's room (as a watcher, or as
+//                             a lesson's student); the game follows when
+//                             the room's host starts it: "entering"
 //   state                     print "state <connection state> <match number>"
 //   ratings                   print the own record's rating rows, each as
 //                             "<rating>/<games>"
@@ -426,22 +429,25 @@ class Driver {
     }
     if (command == "room") {
       std::istringstream args(rest);
-      int flags = 4, minutes = 5, bonus = 3;
-      args >> flags >> minutes >> bonus;
+      int flags = 4, minutes = 5, bonus = 3, spectators = 0;
+      args >> flags >> minutes >> bonus >> spectators;
       auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
       if (service == nullptr) return 1;
-      front_.CreateGameSession(2, 0, false, flags, 1, minutes, bonus, 0, -1, 0, 0, 0, 0);
+      front_.CreateGameSession(2, spectators, false, flags, 1, minutes, bonus, 0, -1, 0, 0, 0, 0);
       front_.Command(6);
       if (Settle() != kCommandDone) return 1;
       Say("room " + std::to_string(service->RoomId()));
       return 0;
     }
     if (command == "enter" && rest.rfind("room ", 0) == 0) {
-      const std::string creator = rest.substr(5);
+      std::istringstream args(rest.substr(5));
+      std::string creator, how;
+      args >> creator >> how;
       const CSessionList& sessions = front_.Connection()->sessions;
       for (int i = 0; i < sessions.Count(); ++i) {
         const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
         if (strcasecmp(session->params.creator, creator.c_str()) != 0) continue;
+        if (!how.empty()) return EnterRoomToWatch(*session, how == "watch");
         front_.SetSpectator(false);
         front_.SetJoinSessionId(session->params.id);
         front_.Command(7);
@@ -1115,6 +1121,15 @@ class Driver {
       return message.Send(false) ? 0 : 1;
     }
     return 2;
+  }
+
+  // A service room entered as its watcher or, in a lesson, its student: the
+  // way the Games list does it, through the lobby.
+  int EnterRoomToWatch(const CSession& session, bool watch) {
+    if (!controller_.SelectSessionRow(session.info, watch)) return 1;
+    if (front_.LastCommandStatus() == kCommandFailed) return 1;
+    Say("entering");
+    return 0;
   }
 
   // --- lessons ---

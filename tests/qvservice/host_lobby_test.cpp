@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,22 +30,23 @@ PxList JoinGroup(int id) {
   return f;
 }
 
-PxList JoinRoom(int id) {
+PxList JoinRoom(int id, bool watcher = false) {
   PxList f = Fields({id});
   f.AddString("");
   f.AddInt(0);
-  f.AddInt(1);
+  f.AddInt(watcher ? 1 : 0);
   f.AddString("1.0");
   return f;
 }
 
-PxList NewRoom(int group, const std::string& name) {
+// Without numbers of players and watchers the room names no limits.
+PxList NewRoom(int group, const std::string& name, int players = 0, int watchers = 0) {
   PxList f = Fields({group});
   f.AddStdString(name);
   f.AddString("");
   f.AddInt(0);
-  f.AddInt(0);
-  f.AddInt(0);
+  f.AddInt(players);
+  f.AddInt(watchers);
   f.AddBinary(nullptr, 0);
   f.AddString("");
   f.AddString("1.0");
@@ -255,6 +257,58 @@ TEST_F(HostLobbyTest, AStartBeforeTheStartDataIsToldOnceTheDataComes) {
   EXPECT_EQ(Run(10, 33, start), (V{"10:38/33"}));
   EXPECT_EQ(Run(10, 15, Fields({room})), (V{"10:38/15", "10:62", "11:62", "10:56", "11:56"}));
 }
+// Bob comes to watch Ada's room, Cy to play; Dan, a second watcher, comes
+// after the start and is told it at once; the maker's numbers bound both
+// kinds of member.
+TEST_F(HostLobbyTest, WatchersAreFlaggedBoundedAndToldAStartThatWas) {
+  using V = std::vector<std::string>;
+  lobby.Enter(12, "cy", "10.0.0.3", "chess");
+  lobby.Enter(13, "dan", "10.0.0.4", "chess");
+  lobby.Enter(14, "eve", "10.0.0.5", "chess");
+  for (int who : {10, 11, 12, 13, 14})
+    Run(who, 23, JoinGroup(1));
+  Run(10, 12, NewRoom(1, "limited", 2, 2));
+  const int room = kHostFirstRoomId;
+  Run(10, 24, JoinRoom(room));
+  // The flag of the member-joined notice tells a watcher from a player.
+  const auto flagOf = [&](int who, bool watcher) {
+    std::vector<LobbyDelivery> out;
+    lobby.Handle(who, 24, JoinRoom(room, watcher), out);
+    std::int32_t flag = -1;
+    for (const LobbyDelivery& d : out)
+      if (std::int32_t code = 0; d.to == 10 && d.body.GetInt(0, code) && code == 50)
+        d.body.GetList(1)->GetInt(1, flag);
+    return flag;
+  };
+  EXPECT_EQ(flagOf(11, true), 1);
+  EXPECT_EQ(flagOf(12, false), 0);
+  // Two players are in: a third is refused, whichever comes.
+  EXPECT_EQ(Run(13, 24, JoinRoom(room)), (V{"13:39/24/31"}));
+
+  PxList start = Fields({room});
+  const std::uint8_t session[] = {'s', 0};
+  start.AddBinary(session, sizeof session);
+  start.AddInt(17110);
+  start.AddString("192.168.1.5");
+  Run(10, 33, start);
+  EXPECT_EQ(Run(10, 15, Fields({room})),
+            (V{"10:38/15", "10:62", "11:62", "12:62", "10:56", "11:56", "12:56"}));
+  // A watcher after the start hears it alone, after his answer.
+  const V late = Run(13, 24, JoinRoom(room, true));
+  ASSERT_FALSE(late.empty());
+  EXPECT_EQ(late.front(), "13:38/24");
+  EXPECT_EQ(late.back(), "13:56");
+  EXPECT_EQ(std::count(late.begin(), late.end(), "13:56"), 1);
+  EXPECT_EQ(Run(14, 24, JoinRoom(room, true)), (V{"14:39/24/31"}));
+  // A player's coming after the start is no start of his own.
+  Run(12, 8, Fields({room}));
+  const V player = Run(12, 24, JoinRoom(room));
+  EXPECT_EQ(std::count(player.begin(), player.end(), "12:56"), 0);
+  // A watcher's place is free again once he leaves.
+  Run(11, 8, Fields({room}));
+  EXPECT_EQ(Run(14, 24, JoinRoom(room, true)).front(), "14:38/24");
+}
+
 class HostLobbyMatchTest : public HostLobbyTest {
  protected:
   void SetUp() override {
@@ -362,6 +416,17 @@ TEST_F(HostLobbyMatchTest, AgreeingReportsCountOnceOnTheRoomsLadder) {
   EXPECT_EQ(Gains(out[3].body), (V{"bob 1 0 0 0 0 1 0", "ada -1 0 0 0 0 0 1"}));
   EXPECT_EQ(Row(2, "ada"), "1215 1 0 0 0 0 1");
   EXPECT_EQ(Row(2, "bob"), "1185 0 0 0 1 1 0");
+}
+
+// Cy watched the game from the start: he is no player of it, and his
+// report, naming himself and Bob, is refused.
+TEST_F(HostLobbyMatchTest, AWatcherInTheRoomReportsNothing) {
+  Run(12, 24, JoinRoom(room, true));
+  Run(10, 17, Fields({room, 2, 0}));
+  const std::int32_t match = Start();
+  EXPECT_EQ(Run(12, 30, Report(match, "cy", 2, 1, "bob", 0, 0)),
+            (std::vector<std::string>{"12:39/30/36"}));
+  EXPECT_EQ(Row(2, "cy"), "none");
 }
 
 TEST_F(HostLobbyMatchTest, DisputedUnconfirmedAndUnratedGamesCountNothing) {

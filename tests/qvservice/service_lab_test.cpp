@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,9 +36,10 @@ std::string ReadLabFile(const fs::path& path) {
 
 // The lab: lab.sh <folder> <build> <phase>...; each phase starts qvservice on
 // the folder's data (its web side on https when the folder holds host.pem
-// and host.key), runs ada.<phase> and bob.<phase> at once, and, when
-// kill.<phase> names a text, kills qvservice once the host's copy has printed
-// it and starts it again four seconds later.
+// and host.key), runs ada.<phase> and bob.<phase> at once (and cy.<phase>,
+// a third copy in the router's namespace on 10.232.90.2, when there is one),
+// and, when kill.<phase> names a text, kills qvservice once the host's copy
+// has printed it and starts it again four seconds later.
 constexpr const char* kLab =
     "set -u\n"
     "f=$1; B=$2; shift 2\n"
@@ -85,6 +87,12 @@ constexpr const char* kLab =
     "  nsenter --net=/run/netns/cli $B/tests/netplay_driver $f/bob $f/bob.$phase > "
     "$f/bob.$phase.out 2>&1 &\n"
     "  bob=$!\n"
+    "  cy=''\n"
+    "  if [ -s $f/cy.$phase ]; then\n"
+    "    nsenter --net=/run/netns/nat $B/tests/netplay_driver $f/cy $f/cy.$phase > "
+    "$f/cy.$phase.out 2>&1 &\n"
+    "    cy=$!\n"
+    "  fi\n"
     "  if [ -s $f/kill.$phase ]; then\n"
     "    # The service dies when the host's copy has seen this; it comes back a moment later.\n"
     "    mark=$(cat $f/kill.$phase)\n"
@@ -96,8 +104,9 @@ constexpr const char* kLab =
     "  fi\n"
     "  wait $ada; ra=$?\n"
     "  wait $bob; rb=$?\n"
-    "  echo \"$phase: $ra $rb\"\n"
-    "  rc=$(( rc + ra + rb ))\n"
+    "  rc3=0; if [ -n \"$cy\" ]; then wait $cy; rc3=$?; fi\n"
+    "  echo \"$phase: $ra $rb $rc3\"\n"
+    "  rc=$(( rc + ra + rb + rc3 ))\n"
     "  kill $host; wait $host\n"
     "done\n"
     "exit $rc\n";
@@ -395,6 +404,119 @@ TEST_F(ServiceLab, AForeignCertificateOrAnUnpinnedRouterStopsTheLogIn) {
 // log-in.
 namespace qv {
 namespace {
+
+// A lesson through the service: Ada teaches, Bob enters her room as its
+// student after the room is up and gets every step she sent, then the quiz;
+// his answer reaches her, marked.
+void WriteLessonScripts(const std::function<void(const std::string&, const std::string&)>& write) {
+  write("ada.lesson", std::string(kService) +
+                          "account ada pw-ada-1\n"
+                          "login ada pw-ada-1\n"
+                          "room 8193 0 0 4\n"
+                          "until table\n"
+                          "teach 0 67 20\n"
+                          "teach 6 67 52 9\n"
+                          "teach -1\n"
+                          "until watcher joined\n"
+                          "teach 8 52 2\n"
+                          "teach many 250\n"
+                          "teach -1\n"
+                          "wait 2000\n"
+                          "quiz 1 20 Which piece jumps?|Bishop|Knight|Rook\n"
+                          "until quiz answer bob\n"
+                          "lesson\n"
+                          "wait 3000\n"
+                          "exit\n");
+  write("bob.lesson", std::string(kService) +
+                          "wait 1500\n"
+                          "account bob pw-bob-1\n"
+                          "login bob pw-bob-1\n"
+                          "until session ada\n"
+                          "wait 2000\n"
+                          "enter room ada lesson\n"
+                          "until quiz Which\n"
+                          "lesson\n"
+                          "answer quiz 1\n"
+                          "wait 5000\n"
+                          "exit\n");
+}
+
+// A rated game through the service that Cy comes to watch after eight
+// plies: he enters the running room, is sent the game so far and ends on
+// the players' position, and the moves that follow reach him too.
+void WriteWatchScripts(const std::function<void(const std::string&, const std::string&)>& write) {
+  write("ada.watch", std::string(kService) +
+                         "wait 1000\n"
+                         "login ada pw-ada-1\n"
+                         "room 260 5 3 4\n"
+                         "game 1 60\n"
+                         "move e2e4\nply 2\nmove g1f3\nply 4\nmove f1c4\nply 6\n"
+                         "move e1g1\nply 8\n"
+                         "until watcher joined\n"
+                         "wait 3000\n"
+                         "move d2d3\nply 10\nfen\n"
+                         "wait 3000\nexit\n");
+  write("bob.watch", std::string(kService) +
+                         "wait 2500\n"
+                         "login bob pw-bob-1\n"
+                         "until session ada\n"
+                         "enter room ada\n"
+                         "game 1 60\n"
+                         "ply 1\nmove e7e5\nply 3\nmove b8c6\nply 5\nmove g8f6\nply 7\n"
+                         "move f8c5\nply 9\nmove d7d6\nply 10\nfen\n"
+                         "wait 3000\nexit\n");
+  write("cy.watch", std::string(kService) +
+                        "wait 1000\n"
+                        "account cy pw-cy-1\n"
+                        "login cy pw-cy-1\n"
+                        "until session ada\n"
+                        "wait 12000\n"
+                        "enter room ada watch\n"
+                        "ply 8 30\nfen\n"
+                        "ply 10 30\nfen\n"
+                        "wait 2000\nexit\n");
+}
+
+TEST_F(ServiceLab, ALessonAndALateWatcherThroughTheService) {
+  const auto write = [this](const std::string& name, const std::string& text) {
+    Write(name, text);
+  };
+  WriteLessonScripts(write);
+  WriteWatchScripts(write);
+  const int code = Run("lesson watch", 300);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string ada = Out("ada.lesson"), bob = Out("bob.lesson");
+  const std::string white = Out("ada.watch"), black = Out("bob.watch"), cy = Out("cy.watch");
+  EXPECT_EQ(code, 0) << Logs() << ada << bob << white << black << cy;
+
+  // The student applied the teacher's steps in her order, on one board
+  // begun once: the two sent before he came and those after.
+  const std::string taught = LineOf(ada, "lesson ");
+  EXPECT_EQ(taught.rfind("lesson 253 ", 0), 0u) << ada;
+  const std::string steps = taught.substr(0, taught.find(" boards"));
+  EXPECT_EQ(LineOf(bob, "lesson "), steps + " boards 1") << bob;
+  EXPECT_TRUE(Has(bob, "quiz Which piece jumps?: Bishop Knight Rook")) << bob;
+  EXPECT_TRUE(Has(ada, "quiz answer bob B right Knight")) << ada;
+  EXPECT_FALSE(Has(bob, "box Could not connect to session (21)")) << bob;
+
+  // The watcher: the players' position after eight plies and after ten.
+  const std::string end = LineOf(white, "fen ");
+  EXPECT_NE(end.find(" ply 10 result 0"), std::string::npos) << white;
+  EXPECT_EQ(end.substr(0, end.find(" refused")),
+            LineOf(black, "fen ").substr(0, LineOf(black, "fen ").find(" refused")))
+      << black;
+  std::istringstream lines(cy);
+  std::vector<std::string> seen;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("fen ", 0) == 0) seen.push_back(line.substr(0, line.find(" refused")));
+  ASSERT_EQ(seen.size(), 2u) << cy;
+  EXPECT_EQ(seen[0].rfind("fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w kq", 0),
+            0u)
+      << cy;
+  EXPECT_NE(seen[0].find(" ply 8 result 0"), std::string::npos) << cy;
+  EXPECT_EQ(seen[1], end.substr(0, end.find(" refused"))) << cy << white;
+}
 
 class CommunityLab : public ServiceLab {
  protected:
