@@ -20,6 +20,7 @@
 #include "competition/ui/cc_pages.h"
 #include "competition/ui/clan_pages.h"
 #include "competition/ui/ladder_pages.h"
+#include "logged_in_online_room.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/online_rooms.h"
 #include "platform/qt/app_event.h"
@@ -45,15 +46,9 @@ TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
   std::int32_t toJoin = -1;
   int listsOpened = 0;
   ASSERT_TRUE(Run([&] {
-    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
     const CommunityFront savedFront = TheCommunityFront();
-    const auto savedLogin = TheRoomServices().onlineLogin;
-    // The user is logged in to the service already.
-    TheRoomServices().onlineLogin = [] { return true; };
-    OnlineRoomCalls& calls = TheOnlineRoomCalls();
-    calls.setUpOnlineSession = [] {};
-    calls.connectionState = [] { return 5; };
-    calls.pendingCommand = [] { return 0; };
+    test::LoggedInOnlineRoom room;
+    OnlineRoomCalls& calls = room.Calls();
     calls.setStatus = [&](int state, int) {
       prompts.push_back(state);
       return true;
@@ -136,9 +131,7 @@ TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
     }
     picker.stop();
     closeDialogs = true;
-    TheOnlineRoomCalls() = savedCalls;
     TheCommunityFront() = savedFront;
-    TheRoomServices().onlineLogin = savedLogin;
   }));
   ASSERT_TRUE(entered);
   EXPECT_TRUE(enabled);
@@ -160,17 +153,11 @@ TEST_F(ChangeLobby, TheFoldersListsAreAskedAgainAfterTheMove) {
   std::vector<std::string> asked;
   std::vector<std::string> listed;
   ASSERT_TRUE(Run([&] {
-    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
     const CommunityFront savedFront = TheCommunityFront();
     const CCWebRequests savedCC = TheCCWebRequests();
     const LadderWebRequests savedLadders = TheLadderWebRequests();
     const ClanWebRequests savedClans = TheClanWebRequests();
-    const auto savedLogin = TheRoomServices().onlineLogin;
-    TheRoomServices().onlineLogin = [] { return true; };
-    OnlineRoomCalls& calls = TheOnlineRoomCalls();
-    calls.setUpOnlineSession = [] {};
-    calls.connectionState = [] { return 5; };
-    calls.pendingCommand = [] { return 0; };
+    test::LoggedInOnlineRoom room;
     // The web host answers nothing: the test looks at what was asked.
     CCWebRequests& cc = TheCCWebRequests();
     cc.loggedIn = [] { return true; };
@@ -204,12 +191,10 @@ TEST_F(ChangeLobby, TheFoldersListsAreAskedAgainAfterTheMove) {
           listed.push_back(rows->Row(i).key.name);
       }
     }
-    TheOnlineRoomCalls() = savedCalls;
     TheCommunityFront() = savedFront;
     TheCCWebRequests() = savedCC;
     TheLadderWebRequests() = savedLadders;
     TheClanWebRequests() = savedClans;
-    TheRoomServices().onlineLogin = savedLogin;
   }));
   ASSERT_TRUE(entered);
   std::sort(asked.begin(), asked.end());

@@ -12,6 +12,7 @@
 #include "community/ui/chat_lines_model.h"
 #include "community/ui/chat_windows.h"
 #include "community/ui/private_chat_windows.h"
+#include "logged_in_online_room.h"
 #include "online/front/network_message.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/online_rooms.h"
@@ -49,13 +50,7 @@ TEST_F(ConnectionNotices, EachGoesToTheWindowItIsAboutOnce) {
   bool untalkedOpened = true;
   bool controlled = false;
   ASSERT_TRUE(Run([&] {
-    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
-    const auto savedLogin = TheRoomServices().onlineLogin;
-    TheRoomServices().onlineLogin = [] { return true; };
-    OnlineRoomCalls& calls = TheOnlineRoomCalls();
-    calls.setUpOnlineSession = [] {};
-    calls.connectionState = [] { return 5; };
-    calls.pendingCommand = [] { return 0; };
+    test::LoggedInOnlineRoom room;
     SwitchRoom(kRoomOnline);
     entered = CurrentRoomId() == kRoomOnline;
     CNetMenuInterface* controller = TheNetMenu();
@@ -73,8 +68,6 @@ TEST_F(ConnectionNotices, EachGoesToTheWindowItIsAboutOnce) {
       untalkedOpened = PrivateChatWindowOf(kNotTalkedTo) != nullptr;
     }
     CloseAllChatWindows();
-    TheOnlineRoomCalls() = savedCalls;
-    TheRoomServices().onlineLogin = savedLogin;
   }));
   ASSERT_TRUE(entered);
   ASSERT_TRUE(controlled);
