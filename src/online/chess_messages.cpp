@@ -218,7 +218,7 @@ void CResumeGameInfoMessage::Execute() {
     owner_->CountRefusedFrame();
     return;
   }
-  owner_->OnResumeMoves(moves);
+  owner_->OnResumeMoves(moves, SenderPlayerId());
 }
 
 }  // namespace qv

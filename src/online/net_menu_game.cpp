@@ -150,10 +150,18 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
       IsResumePending() && info.uid == StoredSessionInfo()) {
     front_.RegisterReceiver(kMsgResumeGameInfo, resumeInfo_.get());
     resumeVerified_ = false;
+    resumeGameBegun_ = true;
     CResumeGameInfoMessage message;
     message.SetMoves(resumeMoves_);
     message.Init(OpponentId());
     message.Send(false);
+    // The opponent's game may have begun first and its moves come before
+    // this start: they are joined now.
+    if (earlyResumeMoves_) {
+      const std::vector<MoveWire> early = std::move(*earlyResumeMoves_);
+      earlyResumeMoves_.reset();
+      if (earlyResumeSender_ == OpponentId()) OnResumeMoves(early, earlyResumeSender_);
+    }
   } else if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) == 0) {
     ClearResumeState();
   }
@@ -420,6 +428,8 @@ void CNetMenuInterface::ForgetStoredGame() {
 
 void CNetMenuInterface::ClearResumeState() {
   resumeStarted_ = false;
+  resumeGameBegun_ = false;
+  earlyResumeMoves_.reset();
   resumeMoveCount_ = 0;
   resumeMoves_.clear();
   resumeChunks_.Clear();
@@ -449,12 +459,17 @@ void CNetMenuInterface::SendResumeGame(std::uint16_t playerId, int flags) {
 void CNetMenuInterface::ResumeStoredGame() {
   if (!IsResumePending() || !stored_ || resumeStarted_) return;
   resumeStarted_ = true;
+  resumeGameBegun_ = false;
+  earlyResumeMoves_.reset();
   // The front's join task reads the description while it waits.
   CSessionInfo& info = resumeSession_;
   if (!ParseSessionText(stored_->sessionText, info)) {
     ClearResumeState();
     return;
   }
+  // The other side's game may begin before this one's, and its moves come
+  // at once: they are heard from now on, not only from this side's start.
+  front_.RegisterReceiver(kMsgResumeGameInfo, resumeInfo_.get());
   CloseDialogs(true);
   front_.SetSpectator(false);
   if (hostFlag_) {
@@ -535,7 +550,16 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
   RequestRefresh(true);
 }
 
-void CNetMenuInterface::OnResumeMoves(const std::vector<MoveWire>& moves) {
+void CNetMenuInterface::OnResumeMoves(const std::vector<MoveWire>& moves, std::uint16_t senderId) {
+  if (!resumeGameBegun_) {
+    // This side has not begun the resumed game yet: there is no board to
+    // replay on, and dropping the moves would leave both sides waiting.
+    if (resumeStarted_) {
+      earlyResumeMoves_ = moves;
+      earlyResumeSender_ = senderId;
+    }
+    return;
+  }
   const ResumeMerge merge = ReconcileResumeMoves(resumeMoves_, moves);
   front_.RegisterReceiver(kMsgResumeGameInfo, nullptr);
   bool agreed = merge.ok;

@@ -251,7 +251,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool OnChallengeToastResult(std::int32_t session);
   // Clan invitations received and waiting to be offered.
   int QueuedClanInvitations() const;
-  void OnResumeMoves(const std::vector<MoveWire>& moves);
+  // The opponent's stored moves of the resumed game. They may arrive before
+  // this side's own start of that game (the two starts are not ordered with
+  // the other side's frames): then they are kept until it begins.
+  void OnResumeMoves(const std::vector<MoveWire>& moves, std::uint16_t senderId);
   // The moves and events of the running game, in order.
   const std::vector<MoveWire>& SpectatorMoves() const { return spectatorMoves_; }
   // Frames refused by the decoders since the controller was made.
@@ -417,7 +420,12 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool waitAccepted_ = false;
   bool resumeRequested_ = false;
   bool resumeVerified_ = false;
-  bool resumeStarted_ = false;  // the session is being made again or joined
+  bool resumeStarted_ = false;    // the session is being made again or joined
+  bool resumeGameBegun_ = false;  // this side's resumed game has begun
+  // The opponent's moves that came before this side's resumed game began,
+  // with their sender.
+  std::optional<std::vector<MoveWire>> earlyResumeMoves_;
+  std::uint16_t earlyResumeSender_ = 0;
   ResumeChunkAssembler resumeChunks_;
   // The session as it was when the running game began: both sides keep the
   // same text, by which a resume request is matched.

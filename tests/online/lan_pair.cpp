@@ -109,7 +109,7 @@ void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t b
 }
 
 void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32_t bonus,
-                            std::int32_t uid, bool privateSession) {
+                            std::int32_t uid, bool privateSession, Side* first) {
   // A hosts.
   As(*a_);
   a_->front.CreateGameSession(2, 0, privateSession, flags, 1, minutes, bonus, 0, -1, 0, 0, uid, 0);
@@ -144,11 +144,14 @@ void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32
   ASSERT_EQ(cs.InGameState(), 2);
   ASSERT_FALSE(b_->controller.IsSessionHost());
 
-  for (Side* s : {a_.get(), b_.get()}) {
-    As(*s);
+  for (Side* s : {a_.get(), b_.get()})
     s->client.sent.clear();
+  Side* second = first == b_.get() ? a_.get() : b_.get();
+  for (Side* s : {first != nullptr ? first : a_.get(), second}) {
+    As(*s);
     s->controller.BeginGame(0, 1);
     ASSERT_NE(s->Game(), nullptr);
+    if (s == first) Pump();
   }
   ASSERT_TRUE(a_->controller.LocalPlaysWhite());
   ASSERT_FALSE(b_->controller.LocalPlaysWhite());

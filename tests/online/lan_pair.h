@@ -87,9 +87,11 @@ class LanPair : public ::testing::Test {
   // Both sides in a running game of the session flags (A hosts, White).
   void StartGame(std::int32_t flags = 4, std::int32_t minutes = 5, std::int32_t bonus = 3);
   // The same for a session made again under the uid (a resume): A hosts a
-  // private session, and both sides' games begin.
+  // private session, and both sides' games begin. With first given, that
+  // side's game begins and what it sends arrives before the other's begins,
+  // as on a network where the two starts reach the sides at different times.
   void StartSessions(std::int32_t flags, std::int32_t minutes, std::int32_t bonus, std::int32_t uid,
-                     bool privateSession);
+                     bool privateSession, Side* first = nullptr);
   // A move on s's board whose frames are lost on the way.
   bool PlayLost(Side& s, const char* move);
   // Acts as side s: the messages it sends go through its own front.

@@ -564,6 +564,54 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
 
+// The two sides' resumed games begin at different moments: the stored moves
+// of whichever side begins first reach the other before its own game has
+// begun. They must not be lost there, or that side stays on an empty board
+// while the first waits for moves that never come. Either side may be first.
+class NetMenuResumeOrder : public LanPair, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetMenuResumeOrder, TheStoredMovesOfTheSideThatBeginsFirstAreNotLost) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(PlayLost(*a_, "g1f3"));
+  const std::int32_t uid = a_->front.ActiveSession().info.uid;
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  As(*b_);
+  b_->controller.SetStatus(38, 6);
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->front.Command(15);
+    s->controller.OnStatusBoxResult(kAnswerYes);
+  }
+  As(*a_);
+  a_->controller.SendResumeGame(2, 255);
+  Pump();
+  ASSERT_EQ(b_->controller.Status(), 12);
+  As(*b_);
+  b_->controller.OnStatusBoxResult(kAnswerOk);
+  Pump();
+  // Bert's steps go on until he is joining the session made again.
+  for (int tick = 0; tick < 4; ++tick) {
+    b_->controller.OnlineTick();
+    Pump();
+  }
+
+  Side* first = GetParam() ? a_.get() : b_.get();
+  StartSessions(4 | kSessionPrivate, 5, 3, uid, true, first);
+  Pump();
+  for (Side* s : {a_.get(), b_.get()}) {
+    EXPECT_FALSE(s->controller.IsResumePending());
+    EXPECT_EQ(s->Game()->CursorPly(), 3);
+  }
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+  ASSERT_TRUE(Play(*b_, "b8c6"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostOrJoinerFirst, NetMenuResumeOrder, ::testing::Bool());
+
 // Both sides wait for each other. The request of one reaches the other first,
 // who resumes at once; the asker must hear that too, or the host would wait
 // on while its opponent waits for a session that never comes.

@@ -356,6 +356,17 @@ class Driver {
     return front_.LastCommandStatus();
   }
 
+  // Where the session stood, for a failed line: what the game's start
+  // needs on this side (its state, both players, the master) and the resume.
+  void SaySession() {
+    const CActiveSession& session = front_.ActiveSession();
+    Say("session state " + std::to_string(session.InGameState()) + " players " +
+        std::to_string(session.players.Count()) + " master " + std::to_string(session.MasterId()) +
+        " own " + std::to_string(session.OwnId()) + " step " +
+        std::to_string(session.PendingStep()) + " resume pending " +
+        std::to_string(controller_.IsResumePending() ? 1 : 0) + " games " + std::to_string(games_));
+  }
+
   int Run(const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -1534,6 +1545,7 @@ int main(int argc, char** argv) {
       code = driver.Run(line);
       if (code != 0) {
         Say("FAIL " + line);
+        driver.SaySession();
         break;
       }
     }

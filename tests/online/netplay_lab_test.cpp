@@ -84,8 +84,8 @@ class NetPlayLab : public ::testing::Test {
     const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)}, 260);
     if (!result.ran) GTEST_SKIP() << result.whyNot;
     ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
-    EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
-    EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+    EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0] << result.labLog;
+    EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1] << result.labLog;
     const std::string& a = result.outputs[0];
     const std::string& b = result.outputs[1];
     EXPECT_NE(Board(a).find("ply 6 result 0"), std::string::npos) << a;

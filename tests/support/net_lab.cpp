@@ -230,6 +230,15 @@ NetLabResult RunNetLab(const NetLabOptions& options, const std::vector<NetLabRun
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string code = ReadWhole(folder + "/run" + std::to_string(i) + ".rc");
     result.exitCodes.push_back(code.empty() ? -1 : std::atoi(code.c_str()));
+    // A run without its exit code: say how the lab's script ended, which is
+    // what stopped it before writing one.
+    if (code.empty() && !result.timedOut)
+      result.labLog +=
+          "lab: no exit code for run " + std::to_string(i) + "; the script " +
+          (WIFEXITED(status)     ? "exited with " + std::to_string(WEXITSTATUS(status))
+           : WIFSIGNALED(status) ? "was killed by signal " + std::to_string(WTERMSIG(status))
+                                 : std::string("ended")) +
+          "\n";
     result.outputs.push_back(ReadWhole(folder + "/run" + std::to_string(i) + ".out"));
   }
   if (relayed) result.labLog += ReadWhole(folder + "/relay.out");
