@@ -130,7 +130,6 @@ const char* WeightName(int index) {
       {kWShieldMissing, 1, "shield_missing"},
       {kWShieldFar, 1, "shield_far"},
       {kWKingOpenFile, 1, "king_open_file"},
-      {kWPawnStorm, 1, "pawn_storm"},
       {kWAttackMinor, 1, "attack_minor"},
       {kWAttackRook, 1, "attack_rook"},
       {kWAttackQueen, 1, "attack_queen"},
@@ -368,16 +367,6 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
     danger = kingAttack * kingAttack *
              (pos.Pieces(c, kQueen) ? W[kWDangerWithQueen] : W[kWDangerNoQueen]) / 64;
   danger = std::clamp(danger, 0, W[kWDangerCap]);
-  // Pawns storming a king still at home while our queen is on the board to follow them
-  // up: ours on its file or one beside it that have reached the fifth or sixth rank,
-  // ready to open lines in front of it.
-  int enemyKingRel = c == kWhite ? 7 - RankOf(enemyKing) : RankOf(enemyKing);
-  if (enemyKingRel <= 1 && pos.Pieces(c, kQueen)) {
-    const Bitboard stormRanks = c == kWhite ? 0x0000FFFF00000000ULL : 0x00000000FFFF0000ULL;
-    Bitboard storm =
-        ownPawns & stormRanks & (FileMask(FileOf(enemyKing)) | AdjacentFiles(FileOf(enemyKing)));
-    danger += PopCount(storm) * W[kWPawnStorm];
-  }
 
   const int* w = weight_[c];
   // King shelter is scored under our own king safety weight; the attack on their

@@ -141,7 +141,6 @@ const int kEvalWeights[kWeightCount] = {
     14,   // shield_missing
     7,    // shield_far
     10,   // king_open_file
-    8,    // pawn_storm
     2,    // attack_minor
     3,    // attack_rook
     5,    // attack_queen

@@ -60,7 +60,6 @@ enum WeightIndex : int {
   kWShieldMissing,  // no own pawn in front of the king on a file next to it
   kWShieldFar,      // the shield pawn stands more than two ranks ahead
   kWKingOpenFile,   // a file next to the king without any pawn
-  kWPawnStorm,      // per own pawn on the enemy king's file or one beside it, on rank 5 or 6
   kWAttackMinor,    // per hit on the enemy king's zone
   kWAttackRook,
   kWAttackQueen,

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "corvid/eval.h"
 #include "corvid/position.h"
@@ -113,43 +112,6 @@ TEST(CorvidEval, OwnAndOpponentWeightsFollowTheEnginesColour) {
   Evaluator plain;
   plain.Configure(Params(), kWhite, 0);
   EXPECT_GT(e.Evaluate(start), plain.Evaluate(start) + 500);
-}
-
-// Pawns that have reached the fifth or sixth rank on the files around a king still
-// at home count toward the danger to that king while their side has a queen; like the
-// rest of that danger, under the defending side's king-safety share.
-TEST(CorvidEval, PawnStormOnTheKingsFiles) {
-  struct Case {
-    const char* fen;
-    bool mirrored;    // colours exchanged: Black storms, and is to move
-    int blackSafety;  // the opponent's (Black's) king-safety percentage; the engine plays White
-    int delta;        // score change for the side to move when the weight rises by 10
-  };
-  const char* home = "r1bq1rk1/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQ1RK1 w - - 8 6";
-  const char* gh5 = "r1bq1rk1/pppp1ppp/2n2n2/2b1p1PP/2B1P3/2N2N2/PPPP1P2/R1BQ1RK1 w - - 0 10";
-  const char* fgh = "r1bq1rk1/pppp1ppp/2n2nP1/2b1pP1P/2B1P3/2N2N2/PPPP4/R1BQ1RK1 w - - 0 12";
-  const char* noQueen = "r1bq1rk1/pppp1ppp/2n2n2/2b1p1PP/2B1P3/2N2N2/PPPP1P2/R1B2RK1 w - - 0 10";
-  const char* kingUp = "r1bq1r2/pppp1pp1/2n2n1k/2b1p2P/2B1P3/2N2N2/PPPP1PP1/R1BQ1RK1 w - - 0 10";
-  const char* farFile = "r1bq1rk1/pppp1ppp/2n2n2/P1b1p3/2B1P3/2N2N2/1PPP1PPP/R1BQ1RK1 w - - 0 10";
-  const Case cases[] = {
-      {home, false, 100, 0},   {gh5, false, 100, 20},    {fgh, false, 100, 30},
-      {gh5, true, 100, 20},    {gh5, false, 50, 10},     {noQueen, false, 100, 0},
-      {kingUp, false, 100, 0}, {farFile, false, 100, 0},
-  };
-  std::vector<int> raised(kEvalWeights, kEvalWeights + kWeightCount);
-  raised[kWPawnStorm] += 10;
-  for (const Case& c : cases) {
-    const std::string fen = c.mirrored ? MirrorFen(c.fen) : c.fen;
-    Position pos;
-    ASSERT_TRUE(pos.SetFen(fen)) << fen;
-    Params p;
-    p.weight[1][kKingSafety] = c.blackSafety;
-    Evaluator plain, more;
-    more.SetWeights(raised.data());
-    plain.Configure(p, kWhite, 0);
-    more.Configure(p, kWhite, 0);
-    EXPECT_EQ(more.Evaluate(pos) - plain.Evaluate(pos), c.delta) << fen;
-  }
 }
 
 TEST(CorvidEval, RandomnessVariesWithTheSeedOnly) {
