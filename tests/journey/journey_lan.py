@@ -472,6 +472,10 @@ class Walk:
                              "the quiz's summary in the chat", 20)
         self.step("ask a quiz and answer it", quiz)
 
+    def chosen_walk(self):
+        """The walk this run takes: the games, or the lesson (--walk)."""
+        return self.lesson if self.args.walk == "lesson" else self.walk
+
     def run(self):
         try:
             self.lab.build()
@@ -479,7 +483,7 @@ class Walk:
                 c.make_program_folder()
                 c.start_x()
             try:
-                self.lesson() if self.args.walk == "lesson" else self.walk()
+                self.chosen_walk()()
             except JourneyFailed:
                 if self.args.pause_on_failure:
                     print(f"[lan] failed; the programs stay for {self.args.pause_on_failure} s: "

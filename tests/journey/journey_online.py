@@ -517,6 +517,9 @@ class Walk(lan.Walk):
         self.step("disconnect once more", lambda: [self.disconnect_once_more(c)
                                                    for c in self.copies])
 
+    def chosen_walk(self):
+        return self.walk
+
     def run(self):
         try:
             super().run()
