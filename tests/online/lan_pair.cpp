@@ -109,7 +109,8 @@ void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t b
 }
 
 void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32_t bonus,
-                            std::int32_t uid, bool privateSession, Side* first) {
+                            std::int32_t uid, bool privateSession, Side* first,
+                            const std::function<void()>& betweenJoinAndStart) {
   // A hosts.
   As(*a_);
   a_->front.CreateGameSession(2, 0, privateSession, flags, 1, minutes, bonus, 0, -1, 0, 0, uid, 0);
@@ -143,6 +144,7 @@ void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32
   cs.OnGameStarted(true);
   ASSERT_EQ(cs.InGameState(), 2);
   ASSERT_FALSE(b_->controller.IsSessionHost());
+  if (betweenJoinAndStart) betweenJoinAndStart();
 
   for (Side* s : {a_.get(), b_.get()})
     s->client.sent.clear();

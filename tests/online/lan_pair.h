@@ -90,8 +90,11 @@ class LanPair : public ::testing::Test {
   // private session, and both sides' games begin. With first given, that
   // side's game begins and what it sends arrives before the other's begins,
   // as on a network where the two starts reach the sides at different times.
+  // betweenJoinAndStart runs once both are in the session, before either
+  // game begins.
   void StartSessions(std::int32_t flags, std::int32_t minutes, std::int32_t bonus, std::int32_t uid,
-                     bool privateSession, Side* first = nullptr);
+                     bool privateSession, Side* first = nullptr,
+                     const std::function<void()>& betweenJoinAndStart = {});
   // A move on s's board whose frames are lost on the way.
   bool PlayLost(Side& s, const char* move);
   // Acts as side s: the messages it sends go through its own front.

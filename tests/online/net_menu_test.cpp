@@ -612,6 +612,55 @@ TEST_P(NetMenuResumeOrder, TheStoredMovesOfTheSideThatBeginsFirstAreNotLost) {
 
 INSTANTIATE_TEST_SUITE_P(HostOrJoinerFirst, NetMenuResumeOrder, ::testing::Bool());
 
+// Two ways lead the joiner into the session made again for a resumed game:
+// his own resume, and the host's invitation back, which the lobby may bring
+// late. One that comes while he is already in that session must not join it
+// again: that would drop his connection, with the game's start that comes
+// on it, and leave him off the board while the host waits for his moves.
+TEST_F(NetMenuPair, AResumeInvitationThatComesAfterTheJoinDoesNotJoinAgain) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(PlayLost(*a_, "g1f3"));
+  const std::int32_t uid = a_->front.ActiveSession().info.uid;
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  As(*b_);
+  b_->controller.SetStatus(38, 6);
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->front.Command(15);
+    s->controller.OnStatusBoxResult(kAnswerYes);
+  }
+  As(*a_);
+  a_->controller.SendResumeGame(2, 255);
+  Pump();
+  ASSERT_EQ(b_->controller.Status(), 12);
+  As(*b_);
+  b_->controller.OnStatusBoxResult(kAnswerOk);
+  Pump();
+  for (int tick = 0; tick < 4; ++tick) {
+    b_->controller.OnlineTick();
+    Pump();
+  }
+
+  StartSessions(4 | kSessionPrivate, 5, 3, uid, true, nullptr, [&] {
+    As(*b_);
+    const CSessionInfo listed = b_->front.ActiveSession().info;
+    b_->controller.ShowInvitation(listed, 1);
+    for (int tick = 0; tick < 4; ++tick)
+      b_->front.Update();
+    EXPECT_EQ(b_->front.ActiveSession().players.Count(), 2);
+    EXPECT_EQ(b_->front.ActiveSession().InGameState(), 2);
+  });
+  Pump();
+  for (Side* s : {a_.get(), b_.get()}) {
+    EXPECT_FALSE(s->controller.IsResumePending());
+    EXPECT_EQ(s->Game()->CursorPly(), 3);
+  }
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
 // Both sides wait for each other. The request of one reaches the other first,
 // who resumes at once; the asker must hear that too, or the host would wait
 // on while its opponent waits for a session that never comes.

@@ -358,13 +358,16 @@ class Driver {
 
   // Where the session stood, for a failed line: what the game's start
   // needs on this side (its state, both players, the master) and the resume.
-  void SaySession() {
+  void SaySession() { Say(SessionState()); }
+
+  std::string SessionState() {
     const CActiveSession& session = front_.ActiveSession();
-    Say("session state " + std::to_string(session.InGameState()) + " players " +
-        std::to_string(session.players.Count()) + " master " + std::to_string(session.MasterId()) +
-        " own " + std::to_string(session.OwnId()) + " step " +
-        std::to_string(session.PendingStep()) + " resume pending " +
-        std::to_string(controller_.IsResumePending() ? 1 : 0) + " games " + std::to_string(games_));
+    return "session state " + std::to_string(session.InGameState()) + " players " +
+           std::to_string(session.players.Count()) + " master " +
+           std::to_string(session.MasterId()) + " own " + std::to_string(session.OwnId()) +
+           " step " + std::to_string(session.PendingStep()) + " resume pending " +
+           std::to_string(controller_.IsResumePending() ? 1 : 0) + " games " +
+           std::to_string(games_);
   }
 
   int Run(const std::string& line) {
@@ -817,11 +820,21 @@ class Driver {
       int n = 0, seconds = 40;
       args >> n >> seconds;
       const auto end = Clock::now() + std::chrono::seconds(seconds);
+      std::string lastState;
       for (;;) {
         GameRecord* game = GameOfRoom(kLanRoomId);
         if (command == "ply" && game != nullptr && game->CursorPly() == n) return 0;
         if (command == "over" && game != nullptr && game->result != 0) return 0;
         if (command == "game" && games_ >= n) return 0;
+        // While waiting for a game to begin, each change of where the session
+        // stands is told, so a start that never comes shows what it lacked.
+        if (command == "game") {
+          std::string state = SessionState();
+          if (state != lastState) {
+            Say(state);
+            lastState = std::move(state);
+          }
+        }
         if (Clock::now() > end) return 1;
         Turn();
       }

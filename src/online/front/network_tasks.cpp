@@ -394,6 +394,18 @@ void cNTJoinRoom::Start(const CSessionInfo* info, bool asSpectator, bool waitFor
 }
 
 void cNTJoinRoom::Step() {
+  // Two ways lead into a resumed game's session (this side's own resume and
+  // the host's invitation back), and either may come second. Joining again
+  // while already in that session, or on the way into it, would drop the
+  // connection for a new one: whatever the first had been told meanwhile,
+  // the game's start among it, would be lost, and the host would play on
+  // with the abandoned connection.
+  const bool inSession =
+      front_.GetInGameState() != 0 || front_.PendingCommand() == 7 || front_.PendingCommand() == 11;
+  if (inSession && front_.GetActiveSessionInfo().uid == info_->uid) {
+    SetDone();
+    return;
+  }
   if (front_.GetSessionParamsByUid(info_->uid) == nullptr) {
     if (!waitForCreation_) SetDone();
     return;
