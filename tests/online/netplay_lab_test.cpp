@@ -73,6 +73,30 @@ class NetPlayLab : public ::testing::Test {
     return {host, {QV_NETPLAY_DRIVER, User(user), script}};
   }
 
+  // Runs Ann (host, White), Bo and the late watcher Cy; every run ends
+  // cleanly and all three boards end on the players' game at lastPly. The
+  // caller skips a lab that could not be built and stops on a time-out.
+  test::NetLabResult RunWithLateWatcher(const std::string& ann, const std::string& bo,
+                                        const std::string& cy, int lastPly) {
+    const test::NetLabResult result =
+        Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+    if (!result.ran) return result;
+    if (result.timedOut) {
+      ADD_FAILURE() << "timed out\n"
+                    << result.outputs[0] << result.outputs[1] << result.outputs[2] << result.labLog;
+      return result;
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+    const std::string& a = result.outputs[0];
+    const std::string& c = result.outputs[2];
+    EXPECT_NE(Board(a).find("ply " + std::to_string(lastPly) + " result 0"), std::string::npos)
+        << a;
+    EXPECT_EQ(Board(a), Board(result.outputs[1])) << a << result.outputs[1];
+    EXPECT_EQ(Board(c), Board(a)) << c << a;
+    return result;
+  }
+
   // Runs Ann (host, White) and Bo with the moves before the cut and after
   // the resumed start; each answers the wait prompt and waits for the second
   // game, the resumed one. Both must end at ply 6 on one board.
@@ -513,19 +537,10 @@ fen
 wait 2000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+  const test::NetLabResult result = RunWithLateWatcher(ann, bo, cy, 6);
   if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[static_cast<std::size_t>(i)], 0)
-        << result.outputs[static_cast<std::size_t>(i)];
+  if (result.timedOut) return;
   const std::string& a = result.outputs[0];
-  const std::string& c = result.outputs[2];
-  EXPECT_NE(Board(a).find("ply 6 result 0"), std::string::npos) << a;
-  EXPECT_EQ(Board(a), Board(result.outputs[1])) << a << result.outputs[1];
-  EXPECT_EQ(Board(c), Board(a)) << c << a;
   EXPECT_NE(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
 }
 
@@ -644,19 +659,11 @@ fen
 wait 2000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+  const test::NetLabResult result = RunWithLateWatcher(ann, bo, cy, 32);
   if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[static_cast<std::size_t>(i)], 0)
-        << result.outputs[static_cast<std::size_t>(i)];
+  if (result.timedOut) return;
   const std::string& a = result.outputs[0];
   const std::string& c = result.outputs[2];
-  EXPECT_NE(Board(a).find("ply 32 result 0"), std::string::npos) << a;
-  EXPECT_EQ(Board(a), Board(result.outputs[1])) << a << result.outputs[1];
-  EXPECT_EQ(Board(c), Board(a)) << c << a;
   // The first position Cy printed was the thirtieth ply's, the players' then.
   const auto firstFen = [](const std::string& out) {
     for (const std::string& line : Lines(out))
