@@ -564,39 +564,51 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
 
+// A pair whose game lost its link on White's third ply (1.e4 e5 2.Nf3): both
+// left, White offered the resumed game, Bert accepted and his steps went on
+// until he is joining the session made again. uid_ is the lost session's.
+class NetMenuResume : public LanPair {
+ protected:
+  void LoseLinkAndAcceptResume() {
+    StartGame();
+    ASSERT_TRUE(Play(*a_, "e2e4"));
+    ASSERT_TRUE(Play(*b_, "e7e5"));
+    ASSERT_TRUE(PlayLost(*a_, "g1f3"));
+    uid_ = a_->front.ActiveSession().info.uid;
+    As(*a_);
+    a_->controller.OnPlayersChanged(1007, 0, 2, {});
+    As(*b_);
+    b_->controller.SetStatus(38, 6);
+    for (Side* s : {a_.get(), b_.get()}) {
+      As(*s);
+      s->front.Command(15);
+      s->controller.OnStatusBoxResult(kAnswerYes);
+    }
+    As(*a_);
+    a_->controller.SendResumeGame(2, 255);
+    Pump();
+    ASSERT_EQ(b_->controller.Status(), 12);
+    As(*b_);
+    b_->controller.OnStatusBoxResult(kAnswerOk);
+    Pump();
+    for (int tick = 0; tick < 4; ++tick) {
+      b_->controller.OnlineTick();
+      Pump();
+    }
+  }
+  std::int32_t uid_ = 0;
+};
+
 // The two sides' resumed games begin at different moments: the stored moves
 // of whichever side begins first reach the other before its own game has
 // begun. They must not be lost there, or that side stays on an empty board
 // while the first waits for moves that never come. Either side may be first.
-class NetMenuResumeOrder : public LanPair, public ::testing::WithParamInterface<bool> {};
+class NetMenuResumeOrder : public NetMenuResume, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NetMenuResumeOrder, TheStoredMovesOfTheSideThatBeginsFirstAreNotLost) {
-  StartGame();
-  ASSERT_TRUE(Play(*a_, "e2e4"));
-  ASSERT_TRUE(Play(*b_, "e7e5"));
-  ASSERT_TRUE(PlayLost(*a_, "g1f3"));
-  const std::int32_t uid = a_->front.ActiveSession().info.uid;
-  As(*a_);
-  a_->controller.OnPlayersChanged(1007, 0, 2, {});
-  As(*b_);
-  b_->controller.SetStatus(38, 6);
-  for (Side* s : {a_.get(), b_.get()}) {
-    As(*s);
-    s->front.Command(15);
-    s->controller.OnStatusBoxResult(kAnswerYes);
-  }
-  As(*a_);
-  a_->controller.SendResumeGame(2, 255);
-  Pump();
-  ASSERT_EQ(b_->controller.Status(), 12);
-  As(*b_);
-  b_->controller.OnStatusBoxResult(kAnswerOk);
-  Pump();
-  // Bert's steps go on until he is joining the session made again.
-  for (int tick = 0; tick < 4; ++tick) {
-    b_->controller.OnlineTick();
-    Pump();
-  }
+  LoseLinkAndAcceptResume();
+  if (HasFatalFailure()) return;
+  const std::int32_t uid = uid_;
 
   Side* first = GetParam() ? a_.get() : b_.get();
   StartSessions(4 | kSessionPrivate, 5, 3, uid, true, first);
@@ -617,32 +629,10 @@ INSTANTIATE_TEST_SUITE_P(HostOrJoinerFirst, NetMenuResumeOrder, ::testing::Bool(
 // late. One that comes while he is already in that session must not join it
 // again: that would drop his connection, with the game's start that comes
 // on it, and leave him off the board while the host waits for his moves.
-TEST_F(NetMenuPair, AResumeInvitationThatComesAfterTheJoinDoesNotJoinAgain) {
-  StartGame();
-  ASSERT_TRUE(Play(*a_, "e2e4"));
-  ASSERT_TRUE(Play(*b_, "e7e5"));
-  ASSERT_TRUE(PlayLost(*a_, "g1f3"));
-  const std::int32_t uid = a_->front.ActiveSession().info.uid;
-  As(*a_);
-  a_->controller.OnPlayersChanged(1007, 0, 2, {});
-  As(*b_);
-  b_->controller.SetStatus(38, 6);
-  for (Side* s : {a_.get(), b_.get()}) {
-    As(*s);
-    s->front.Command(15);
-    s->controller.OnStatusBoxResult(kAnswerYes);
-  }
-  As(*a_);
-  a_->controller.SendResumeGame(2, 255);
-  Pump();
-  ASSERT_EQ(b_->controller.Status(), 12);
-  As(*b_);
-  b_->controller.OnStatusBoxResult(kAnswerOk);
-  Pump();
-  for (int tick = 0; tick < 4; ++tick) {
-    b_->controller.OnlineTick();
-    Pump();
-  }
+TEST_F(NetMenuResume, AResumeInvitationThatComesAfterTheJoinDoesNotJoinAgain) {
+  LoseLinkAndAcceptResume();
+  if (HasFatalFailure()) return;
+  const std::int32_t uid = uid_;
 
   StartSessions(4 | kSessionPrivate, 5, 3, uid, true, nullptr, [&] {
     As(*b_);
