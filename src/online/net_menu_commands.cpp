@@ -150,6 +150,7 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   CloseQuestion(GameQuestion::kDraw);
   KeepRunningGame();
   if (simul_ != nullptr) {
+    simul_->AfterShownMove();
     ArmSimulTimer();
     if (services_.simulBoardsChanged) services_.simulBoardsChanged();
   }
@@ -234,6 +235,7 @@ void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t sende
   lastLagMs_ = std::min<std::uint32_t>(age, kMaxLagAllowanceMs);
   SubmitMove(game, &move, true, false);
   RecordSpectatorMove(wire);
+  if (simul_ != nullptr && IsSimulSession()) simul_->AfterShownMove();
   KeepRunningGame();
 }
 
@@ -382,6 +384,7 @@ bool CNetMenuInterface::OfferDraw() {
       IsSpectating() || drawOfferCountdown_ > 0)
     return false;
   if ((game->sideToMove == kWhite) != LocalPlaysWhite()) return false;
+  if (simul_ != nullptr && IsSimulSession()) return OfferSimulDraw();
   if (OpponentId() == kNoPlayer) return false;
   drawOfferCountdown_ = kDrawOfferMoves;
   SendToOpponent(kCmdDrawOffer, ColourByte(LocalPlaysWhite()));
@@ -440,6 +443,10 @@ void CNetMenuInterface::OnQuestionAnswer(GameQuestion kind, int button) {
     case GameQuestion::kDraw: {
       if (game == nullptr || game->result != 0) return;
       const std::uint8_t answer = yes ? kColourWhite : kColourBlack;
+      if (simul_ != nullptr && IsSimulSession()) {
+        AnswerSimulDraw(yes);
+        return;
+      }
       if (!yes) SendChat("Draw rejected.");
       if (host)
         SendToAll(kCmdDrawAnswer, answer);
@@ -467,7 +474,7 @@ int CNetMenuInterface::SendTimeOutCheck() {
   const bool localWhite = LocalPlaysWhite();
   if ((game->sideToMove == kWhite) != localWhite) return 0;
   if (IsSessionHost())
-    SendToAll(kCmdTimeElapsed, ColourByte(localWhite));
+    SendToAll(kCmdTimeElapsed, ColourByte(localWhite), HostBoardId());
   else
     SendToHost(kCmdTimeOutReport, ColourByte(localWhite));
   return 0;
@@ -480,6 +487,10 @@ std::uint32_t CNetMenuInterface::LagAllowance() const {
 // Each tick of a running game: the local side's own clock, and on the host
 // the client's clock, which a silent client cannot hold back.
 void CNetMenuInterface::CheckOpponentClock() {
+  if (simul_ != nullptr && IsSimulSession() && IsSessionHost()) {
+    CheckSimulClocks();
+    return;
+  }
   GameRecord* game = GameOfRoom(room_);
   if (game == nullptr || game->result != 0 || InGameState() != 2 || IsSpectating() ||
       !resultPending_ || (game->flags & kClocksStopped) != 0 || timeOutSent_)

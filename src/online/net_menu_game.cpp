@@ -622,6 +622,8 @@ std::filesystem::path CNetMenuInterface::HistoryPath() const {
 int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord* game) {
   if (game == nullptr) game = GameOfRoom(room_);
   if (game == nullptr || !resultPending_) return 0;
+  // One board of an exhibition ends without ending the others.
+  if (OnSimulGameOver(result, game)) return 1;
   resultPending_ = false;
   const bool own = !IsSpectating();
   const bool localWhite = LocalPlaysWhite();
@@ -634,14 +636,14 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
           OwnSessionId());
       const std::uint8_t colour = localWhite ? kColourWhite : kColourBlack;
       if (IsSessionHost())
-        SendToAll(kCmdTimeElapsed, colour);
+        SendToAll(kCmdTimeElapsed, colour, HostBoardId());
       else
         SendToHost(kCmdTimeOutReport, colour);
     } else if (leftTheGame_ && ((result == kWhiteResigned && localWhite) ||
                                 (result == kBlackResigned && !localWhite))) {
       const std::uint8_t colour = localWhite ? kColourWhite : kColourBlack;
       if (IsSessionHost())
-        SendToAll(kCmdResignedByLeaving, colour);
+        SendToAll(kCmdResignedByLeaving, colour, HostBoardId());
       else
         SendToHost(kCmdLeaveReport, colour);
     }

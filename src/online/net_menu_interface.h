@@ -356,6 +356,21 @@ class CNetMenuInterface final : public INetMenuInterface {
   void OnSimulBoardResult(std::uint16_t boardId, int result, std::uint16_t eventFlags);
   // The game commands that name a board of the exhibition; true when handled.
   bool OnSimulCommand(const GameCommand& command, std::uint16_t senderId);
+  // The board a command of the host is about: the board it shows in an
+  // exhibition, else none (0xFFFF).
+  std::uint16_t HostBoardId() const;
+  // The name of the player seated at a board ("" when that player left).
+  std::string SimulSeatName(std::uint16_t boardId) const;
+  // The host's watch over every board's clock (each tick of the game).
+  void CheckSimulClocks();
+  bool OfferSimulDraw();
+  // A board's game ended on this copy (FinishGame): true when it was a
+  // board of the exhibition, which then goes on with the other boards.
+  bool OnSimulGameOver(int result, GameRecord* game);
+  // A finished board's game is stored and shown as finished.
+  void CloseSimulBoardGame(GameRecord* game);
+  // The draw question of the shown board answered.
+  void AnswerSimulDraw(bool yes);
 
   CNetworkInterface& front_;
   NetMenuServices services_;

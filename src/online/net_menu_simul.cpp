@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "game/chess_clock.h"
 #include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -17,6 +18,14 @@
 #include "online/online_game.h"
 
 namespace qv {
+
+namespace {
+
+std::uint8_t ColourByte(bool white) {
+  return white ? kColourWhite : kColourBlack;
+}
+
+}  // namespace
 
 std::uint16_t CNetMenuInterface::CurrentSimulBoardId() const {
   return simul_ != nullptr ? simul_->CurrentBoardId() : kNextSimulBoard;
@@ -41,12 +50,7 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
     OpenQuestion(GameQuestion::kDraw, "Declare the game a draw?");
   };
   h.drawRefusedByMove = [this](std::uint16_t boardId) {
-    const CPlayer* opponent = front_.FindSessionPlayer(boardId);
-    const std::string name =
-        opponent != nullptr
-            ? std::string(opponent->name, strnlen(opponent->name, sizeof opponent->name))
-            : std::string();
-    SendChat("Draw rejected at table (" + name + ")");
+    SendChat("Draw rejected at table (" + SimulSeatName(boardId) + ")");
   };
   h.playMove = [](GameRecord* game, const MoveRecord& received) {
     if (game == nullptr || game->result != 0) return false;
@@ -60,10 +64,7 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
   h.endGame = [this](GameRecord* game, int result) {
     if (game == nullptr || game->result != 0) return;
     game->result = result;
-    // Each board of a player's own exhibition goes to the online history.
-    const std::filesystem::path history = HistoryPath();
-    if (!IsSpectating() && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
-    PublishGameEvent(game, kEventGameReplaced);
+    CloseSimulBoardGame(game);
   };
   h.engineGo = [](GameRecord* game) {
     if (game != nullptr) StartGameEngines(game);
@@ -73,6 +74,35 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
       services_.simulOver(counts.wins, counts.draws, counts.losses);
   };
   return h;
+}
+
+void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
+  // Each board of a player's own exhibition goes to the online history.
+  const std::filesystem::path history = HistoryPath();
+  if (!IsSpectating() && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
+  PublishGameEvent(game, kEventGameReplaced);
+}
+
+bool CNetMenuInterface::OnSimulGameOver(int result, GameRecord* game) {
+  if (simul_ == nullptr || !IsSimulSession() || game == nullptr || result == kWhiteDisconnected)
+    return false;
+  SimulBoard* board = SimulListFindByGame(simul_->Boards(), game);
+  if (board == nullptr) return false;
+  const bool timeResult = result == kWhiteLostOnTime || result == kBlackLostOnTime ||
+                          result == kDrawInsufficientMaterial;
+  if (timeResult && IsTimeExpired(*game, game->sideToMove)) {
+    // A flag that fell on this copy decides nothing: the host judges every
+    // board's clocks and ends that board alone by its time-out command. The
+    // flag is noted so the clock does not ask again.
+    game->result = 0;
+    game->Clock(game->sideToMove == kWhite).flagNotice = true;
+    return true;
+  }
+  if (game->result == 0) game->result = result;
+  CloseSimulBoardGame(game);
+  simul_->OnGameEnded(board->boardId);
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
+  return true;
 }
 
 GameRecord* CNetMenuInterface::CreateSimulBoards() {
@@ -172,21 +202,41 @@ void CNetMenuInterface::OnSimulBoardResult(std::uint16_t boardId, int result,
 
 bool CNetMenuInterface::OnSimulCommand(const GameCommand& command, std::uint16_t senderId) {
   const bool white = command.colour == kColourWhite;
-  // A command without a board is about the sender's own board (an
-  // opponent's), or the board the room shows (the host's).
+  const bool host = IsSessionHost();
   const std::uint16_t hostId = front_.ActiveSession().MasterId();
+  const bool fromHost = senderId == hostId;
+  // A player's command is about its own board (the message rules refuse
+  // another board's id). The host names the board: without one, only the
+  // host itself knows which (the board it shows).
   const std::uint16_t boardId = command.id != kNextSimulBoard ? command.id
-                                : senderId != hostId          ? senderId
-                                                              : CurrentSimulBoardId();
+                                : !fromHost                   ? senderId
+                                : host                        ? CurrentSimulBoardId()
+                                                              : kNextSimulBoard;
   switch (command.command) {
     case kCmdSimulSwitch:
-      if (!IsSessionHost()) simul_->OnSwitchCommand(command.id);
+      if (!host) simul_->OnSwitchCommand(command.id);
+      if (services_.simulBoardsChanged) services_.simulBoardsChanged();
       return true;
     case kCmdTimeElapsed:
-      if (!IsRatedSession()) return false;
+      if (!IsRatedSession()) return boardId != (host ? CurrentSimulBoardId() : OwnSessionId());
       OnSimulBoardResult(boardId, white ? kWhiteLostOnTime : kBlackLostOnTime,
                          static_cast<std::uint16_t>(kEventLostOnTime | (white ? 0 : kEventBlack)));
       return true;
+    case kCmdTimeOutReport: {
+      // A player reports its own flag on its own board; the host checks it
+      // against its own copy of that board's clock.
+      if (!host || fromHost) return true;
+      SimulBoard* board = simul_->Find(senderId);
+      GameRecord* game = board != nullptr ? board->game : nullptr;
+      if (game == nullptr || game->result != 0 || board->heldResult != 0 ||
+          (game->sideToMove == kWhite) != white)
+        return true;
+      UpdateClocks(game, game->Now());
+      if (game->result == 0 &&
+          ClockTimeLeft(*game, white ? 1 : 0) <= static_cast<std::int32_t>(LagAllowance()))
+        SendToAll(kCmdTimeElapsed, command.colour, senderId);
+      return true;
+    }
     case kCmdResigned:
     case kCmdResignedByLeaving:
       OnSimulBoardResult(boardId, white ? kWhiteResigned : kBlackResigned,
@@ -196,24 +246,97 @@ bool CNetMenuInterface::OnSimulCommand(const GameCommand& command, std::uint16_t
     case kCmdLeaveReport:
     case kCmdResignReport: {
       // An opponent resigns its own board only.
-      if (!IsSessionHost() || simul_->Find(senderId) == nullptr) return true;
+      if (!host || simul_->Find(senderId) == nullptr) return true;
       const bool hostWhite = front_.ActiveSession().info.hostColour != 0;
       SendToAll(command.command == kCmdLeaveReport ? kCmdResignedByLeaving : kCmdResigned,
                 hostWhite ? kColourBlack : kColourWhite, senderId);
       return true;
     }
     case kCmdDrawOffer:
-      // An offer on a board the host does not show waits there.
-      if (IsSessionHost() && senderId != hostId && boardId != CurrentSimulBoardId()) {
-        simul_->OnDrawOffer(boardId);
-        return true;
+      if (host) {
+        if (fromHost) return true;
+        // An offer on a board the host does not show waits there.
+        if (boardId != CurrentSimulBoardId()) {
+          simul_->OnDrawOffer(boardId);
+          if (services_.simulBoardsChanged) services_.simulBoardsChanged();
+          return true;
+        }
+        return false;
       }
-      return false;
+      // The host's offer reaches only the player of that board.
+      return !fromHost || boardId != OwnSessionId();
+    case kCmdDrawAnswerReport: {
+      // A player's answer counts only to an offer the host made there.
+      if (!host || fromHost || !simul_->TakeHostDrawOffer(senderId)) return true;
+      const SimulBoard* board = simul_->Find(senderId);
+      if (board != nullptr && board->game != nullptr && board->game->result == 0 &&
+          board->heldResult == 0)
+        SendToAll(kCmdDrawAnswer, command.colour, senderId);
+      return true;
+    }
+    case kCmdDrawAnswer:
+      if (white)
+        OnSimulBoardResult(boardId, kDrawAgreement, kEventDrawAgreed);
+      else if (services_.simulBoardsChanged)
+        services_.simulBoardsChanged();
+      return true;
     default:
       // The other questions are about the shown board: a player of another
-      // board asks nothing there.
-      return IsSessionHost() && senderId != hostId && boardId != CurrentSimulBoardId();
+      // board asks nothing there, and a player hears only of its own.
+      if (host) return !fromHost && boardId != CurrentSimulBoardId();
+      return boardId != OwnSessionId();
   }
+}
+
+std::uint16_t CNetMenuInterface::HostBoardId() const {
+  return simul_ != nullptr && IsSimulSession() && IsSessionHost() ? CurrentSimulBoardId()
+                                                                  : kNextSimulBoard;
+}
+
+std::string CNetMenuInterface::SimulSeatName(std::uint16_t boardId) const {
+  const CPlayer* player = front_.FindSessionPlayer(boardId);
+  return player != nullptr ? std::string(player->name, strnlen(player->name, sizeof player->name))
+                           : std::string();
+}
+
+void CNetMenuInterface::CheckSimulClocks() {
+  if (simul_ == nullptr || InGameState() != 2 || IsSpectating() || !resultPending_) return;
+  const GameRecord* shown = simul_->ShownGame();
+  if (shown == nullptr) return;
+  for (const SimulOverdue& overdue :
+       simul_->OverdueClocks(shown->Now(), static_cast<std::int32_t>(LagAllowance())))
+    SendToAll(kCmdTimeElapsed, ColourByte(overdue.white), overdue.boardId);
+}
+
+bool CNetMenuInterface::OfferSimulDraw() {
+  const std::uint16_t boardId = CurrentSimulBoardId();
+  const std::uint8_t colour = ColourByte(LocalPlaysWhite());
+  if (IsSessionHost()) {
+    if (front_.FindSessionPlayer(boardId) == nullptr) return false;
+    simul_->NoteHostDrawOffer();
+    SendCommand(kCmdDrawOffer, colour, boardId, boardId);
+  } else {
+    if (boardId != OwnSessionId()) return false;
+    SendToHost(kCmdDrawOffer, colour, boardId);
+  }
+  drawOfferCountdown_ = kDrawOfferMoves;
+  SendChat("Draw requested at table (" + SimulSeatName(boardId) + ")");
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
+  return true;
+}
+
+void CNetMenuInterface::AnswerSimulDraw(bool yes) {
+  const std::uint16_t boardId = CurrentSimulBoardId();
+  const SimulBoard* board = simul_->Find(boardId);
+  if (board == nullptr || board->game == nullptr || board->game->result != 0) return;
+  SendChat(std::string(yes ? "Draw accepted at table (" : "Draw rejected at table (") +
+           SimulSeatName(boardId) + ")");
+  const std::uint8_t answer = yes ? kColourWhite : kColourBlack;
+  if (IsSessionHost())
+    SendToAll(kCmdDrawAnswer, answer, boardId);
+  else
+    SendToHost(kCmdDrawAnswerReport, answer, boardId);
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
 }
 
 }  // namespace qv

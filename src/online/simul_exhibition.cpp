@@ -1,7 +1,10 @@
 #include "online/simul_exhibition.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "game/chess_clock.h"
+#include "game/game_flags.h"
 #include "game/game_record.h"
 
 namespace qv {
@@ -22,6 +25,8 @@ void SimulExhibition::TakeBoards(SimulBoardList* list) {
   if (list_ != nullptr) SimulListDelete(list_, kSimulDeleteHeader);
   list_ = list;
   overReported_ = false;
+  hostOffers_.clear();
+  timeOutSent_.clear();
   if (list_ == nullptr) return;
   if (role_ == SimulRole::kOpponent) {
     if (SimulBoard* own = SimulListFindById(list_, ownId_))
@@ -83,6 +88,7 @@ bool SimulExhibition::Switch(std::uint16_t boardId, bool drawQuestionOpen) {
   if (hooks_.closeQuestions) hooks_.closeQuestions();
   if (hooks_.showGame) hooks_.showGame(target->game);
   SimulListSeekNode(list_, target, kSimulShownCursor);
+  if (role_ == SimulRole::kHost) MarkHostAt(target);
 
   bool hostToMove = false;
   if (automatic) {
@@ -122,6 +128,8 @@ SimulMoveRoute SimulExhibition::OnMove(std::uint16_t boardId, std::uint16_t send
   if (HostToMove(board->game) != fromHost) return SimulMoveRoute::kDropped;
 
   if (board == SimulListCursor(list_, kSimulShownCursor)) {
+    // The host moves only where it plays: that board is the current one.
+    if (fromHost) MarkHostAt(board);
     if (fromOpponent && role_ == SimulRole::kHost && computerPlaysHost_) DisarmTimer();
     return SimulMoveRoute::kShownBoard;
   }
@@ -134,8 +142,11 @@ SimulMoveRoute SimulExhibition::OnMove(std::uint16_t boardId, std::uint16_t send
     board->pendingFlag = 0;
     board->pendingMove = MoveRecord{};
   }
-  if (!hooks_.playMove || !hooks_.playMove(board->game, move)) return SimulMoveRoute::kDropped;
-  if (fromHost) SimulListSetCurrent(list_, board->boardId);
+  const bool played = hooks_.playMove && hooks_.playMove(board->game, move);
+  if (played && fromHost) MarkHostAt(board);
+  HoldHostClockIfAway(*board);
+  if (!played) return SimulMoveRoute::kDropped;
+  std::erase(hostOffers_, board->boardId);
   CheckAllOver();
   return SimulMoveRoute::kPlayedHidden;
 }
@@ -151,7 +162,81 @@ bool SimulExhibition::OnDrawOffer(std::uint16_t boardId) {
 }
 
 void SimulExhibition::OnSwitchCommand(std::uint16_t boardId) {
-  if (SimulListFindById(list_, boardId) != nullptr) SimulListSetCurrent(list_, boardId);
+  if (SimulBoard* board = SimulListFindById(list_, boardId)) MarkHostAt(board);
+}
+
+// The host's clock counts only while the host sits at the board: a board
+// without a move keeps the clock it was made with.
+void SimulExhibition::MarkHostAt(SimulBoard* board) {
+  SimulBoard* previous = SimulListCurrent(list_);
+  if (board == nullptr || board == previous) return;
+  auto hostClockShown = [this](const SimulBoard* b) {
+    return b != nullptr && b->game != nullptr && b->game->result == 0 && HostToMove(b->game) &&
+           b->game->CursorPly() > 0;
+  };
+  if (hostClockShown(previous)) {
+    UpdateClocks(previous->game, previous->game->Now());
+    if (previous->game->result == 0) PauseClock(*previous->game);
+  }
+  SimulListSetCurrent(list_, board->boardId);
+  if (hostClockShown(board)) ResumeClock(*board->game);
+}
+
+void SimulExhibition::HoldHostClockIfAway(SimulBoard& board) {
+  if (board.game == nullptr || board.game->result != 0 || board.current != 0) return;
+  if (HostToMove(board.game)) PauseClock(*board.game);
+}
+
+void SimulExhibition::AfterShownMove() {
+  SimulBoard* shown = SimulListCursor(list_, kSimulShownCursor);
+  if (shown == nullptr) return;
+  std::erase(hostOffers_, shown->boardId);
+  HoldHostClockIfAway(*shown);
+}
+
+bool SimulExhibition::HostClockRuns(std::uint16_t boardId) const {
+  const SimulBoard* board = SimulListFindById(list_, boardId);
+  if (board == nullptr || board->game == nullptr || board->game->result != 0 ||
+      !HostToMove(board->game))
+    return false;
+  return !board->game->Clock(hostPlaysWhite_).IsPaused();
+}
+
+void SimulExhibition::NoteHostDrawOffer() {
+  const std::uint16_t id = CurrentBoardId();
+  if (id == kNextSimulBoard) return;
+  if (std::find(hostOffers_.begin(), hostOffers_.end(), id) == hostOffers_.end())
+    hostOffers_.push_back(id);
+}
+
+bool SimulExhibition::TakeHostDrawOffer(std::uint16_t boardId) {
+  const auto it = std::find(hostOffers_.begin(), hostOffers_.end(), boardId);
+  if (it == hostOffers_.end()) return false;
+  hostOffers_.erase(it);
+  return true;
+}
+
+std::vector<SimulOverdue> SimulExhibition::OverdueClocks(std::uint32_t nowMs,
+                                                         std::int32_t allowanceMs) {
+  std::vector<SimulOverdue> overdue;
+  SimulListForEach(list_, [&](SimulBoard& board) {
+    GameRecord* game = board.game;
+    if (game == nullptr || EffectiveResult(board) != 0 || (game->flags & kClocksStopped) != 0)
+      return;
+    const bool host = HostToMove(game);
+    const bool white = host == hostPlaysWhite_;
+    if (game->Clock(white).IsPaused()) return;
+    if (std::find(timeOutSent_.begin(), timeOutSent_.end(), board.boardId) != timeOutSent_.end())
+      return;
+    UpdateClocks(game, nowMs);
+    // The host's own flag falls at zero; an opponent's, which only reaches
+    // the host over the link, once past the allowance.
+    const std::int32_t limit = host ? 0 : -allowanceMs;
+    if (game->result != 0 || ClockTimeLeft(*game, white ? 1 : 0) >= limit) return;
+    timeOutSent_.push_back(board.boardId);
+    overdue.push_back({board.boardId, white});
+  });
+  return overdue;
 }
 
 void SimulExhibition::OnResult(std::uint16_t boardId, int result) {
@@ -165,6 +250,16 @@ void SimulExhibition::OnResult(std::uint16_t boardId, int result) {
   } else {
     board->heldResult = result;
   }
+  CheckAllOver();
+}
+
+void SimulExhibition::OnGameEnded(std::uint16_t boardId) {
+  SimulBoard* board = SimulListFindById(list_, boardId);
+  if (board == nullptr) return;
+  board->heldResult = kSimulResultApplied;
+  board->pendingFlag = 0;
+  board->pendingMove = MoveRecord{};
+  std::erase(hostOffers_, boardId);
   CheckAllOver();
 }
 

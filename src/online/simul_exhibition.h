@@ -15,10 +15,19 @@
 // switch, play a move with the legality check, end a game, start an engine).
 // The rotation timer is polled with the caller's clock, so a test drives it
 // with a fake one. Main thread only; no Qt.
+//
+// Clocks: each board's clocks run for that board's side to move, except the
+// host's: the host's clock of a board runs only while the host plays that
+// board (the board marked current by the host's switch). A board the host
+// leaves with the host to move has that clock brought up to date and
+// paused; the board the host comes to has it running again. A board that
+// has no move yet keeps the clock it was made with (paused until the host's
+// first move there).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "chess/board.h"
 #include "tournaments/simul_board_list.h"
@@ -59,6 +68,12 @@ struct SimulHooks {
   std::function<void(GameRecord* game)> engineGo;
   // Every board is over: the host's wins, draws and losses.
   std::function<void(const SimulCounts& counts)> allOver;
+};
+
+// A board whose side to move ran out of time.
+struct SimulOverdue {
+  std::uint16_t boardId = 0;
+  bool white = false;  // the side whose time ran out
 };
 
 // What became of a received move.
@@ -105,12 +120,33 @@ class SimulExhibition {
   // caller asks at once), else the offer waits on the board.
   bool OnDrawOffer(std::uint16_t boardId);
   // The host's board switch arrived (every member): that board is marked
-  // as the one the host plays.
+  // as the one the host plays, and the host's clocks follow (above).
   void OnSwitchCommand(std::uint16_t boardId);
+  // After a move was played on the shown board (sent or received): the
+  // host's clock stands still there unless the host plays that board.
+  void AfterShownMove();
+  // The host's clock of this board runs (the host plays it and is to move).
+  bool HostClockRuns(std::uint16_t boardId) const;
+
+  // The host offered a draw on the shown board; only the answer of that
+  // board's opponent to such an offer counts (once), and a move there
+  // withdraws it.
+  void NoteHostDrawOffer();
+  bool TakeHostDrawOffer(std::uint16_t boardId);
+
+  // The host's watch over every board's running clock at nowMs: the host's
+  // own run out, an opponent's run over by more than allowanceMs (its moves
+  // reach the host late). Each board is named once.
+  std::vector<SimulOverdue> OverdueClocks(std::uint32_t nowMs, std::int32_t allowanceMs);
   // The host decided a board's result: applied now on the shown board, held
   // for a hidden one until it is shown. Unknown boards and boards already
   // decided are ignored.
   void OnResult(std::uint16_t boardId, int result);
+
+  // A board's game ended by itself (mate, stalemate, a draw by the rules):
+  // nothing is held for it any more, and the end of the exhibition is
+  // checked.
+  void OnGameEnded(std::uint16_t boardId);
 
   // The host's score: results applied or held count alike. When a move,
   // a result or a switch leaves every board over, the held results are
@@ -128,6 +164,9 @@ class SimulExhibition {
 
  private:
   bool HostToMove(const GameRecord* game) const;
+  void MarkHostAt(SimulBoard* board);
+  // Pauses the host's clock of a board the host does not play.
+  void HoldHostClockIfAway(SimulBoard& board);
   std::int32_t EffectiveResult(const SimulBoard& board) const;
   void CheckAllOver();
 
@@ -141,6 +180,9 @@ class SimulExhibition {
   bool timerArmed_ = false;
   std::uint32_t timerDue_ = 0;
   bool overReported_ = false;
+  // Boards with the host's draw offer open; boards whose time-out was sent.
+  std::vector<std::uint16_t> hostOffers_;
+  std::vector<std::uint16_t> timeOutSent_;
 };
 
 }  // namespace qv

@@ -11,7 +11,9 @@
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/submit_move.h"
+#include "online/online_game.h"
 #include "online/simul_exhibition.h"
+#include "online/time_control.h"
 
 namespace qv {
 namespace {
@@ -33,14 +35,24 @@ struct Exhibition {
   std::vector<SimulCounts> over;
   SimulExhibition simul;
 
-  explicit Exhibition(SimulRole role, std::uint16_t own = kHost)
+  // minutes: each board's game as an online game of that many minutes
+  // (its clocks paused until the first move), 0 for untimed games.
+  explicit Exhibition(SimulRole role, std::uint16_t own = kHost, int minutes = 0)
       : simul(role, true, own, kHost, Hooks()) {
     auto* list = new SimulBoardList;
     SimulListInit(list);
-    for (std::uint16_t id : {kA, kB, kC})
-      SimulListAdd(
-          list, CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0),
-          1, id);
+    for (std::uint16_t id : {kA, kB, kC}) {
+      GameRecord* game = nullptr;
+      if (minutes > 0) {
+        OnlineGameDescription d;
+        d.flags = kKindMinutesPerGame;
+        d.minutes = minutes;
+        game = CreateGameFromDescription(d);
+      } else {
+        game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+      }
+      SimulListAdd(list, game, 1, id);
+    }
     simul.TakeBoards(list);
   }
 
@@ -99,7 +111,6 @@ TEST(SimulExhibition, MovesAreRoutedByBoardAndOnlyFromThePlayersSeatedThere) {
       {"another board's opponent, on its turn", kB, kA, kE7, kE5, SimulMoveRoute::kDropped},
       {"the board's opponent", kB, kB, kE7, kE5, SimulMoveRoute::kPlayedHidden},
       {"an illegal move", kC, kHost, kE2, kE5, SimulMoveRoute::kDropped},
-      {"the shown board goes to the caller", kA, kHost, kE2, kE4, SimulMoveRoute::kShownBoard},
   };
   for (const Case& c : cases)
     EXPECT_EQ(e.simul.OnMove(c.board, c.sender, Move(c.from, c.to)), c.route) << c.what;
@@ -110,6 +121,10 @@ TEST(SimulExhibition, MovesAreRoutedByBoardAndOnlyFromThePlayersSeatedThere) {
   EXPECT_EQ(e.Game(kA)->sideToMove, kWhite);
   // The host's move on B marked B as the board it plays.
   EXPECT_EQ(e.simul.Find(kB)->current, 1u);
+  // A move for the shown board goes to the caller; the host's marks A.
+  EXPECT_EQ(e.simul.OnMove(kA, kHost, Move(kE2, kE4)), SimulMoveRoute::kShownBoard);
+  EXPECT_EQ(e.simul.Find(kA)->current, 1u);
+  EXPECT_EQ(e.simul.Find(kB)->current, 0u);
   // A finished board takes no more moves.
   e.Game(kC)->result = kWhiteResigned;
   EXPECT_EQ(e.simul.OnMove(kC, kHost, Move(kE2, kE4)), SimulMoveRoute::kDropped);
@@ -250,6 +265,173 @@ TEST(SimulExhibition, TheEndIsReportedOnceWithTheHostsScore) {
   for (const std::string& call : e.Take())
     EXPECT_NE(call.rfind("end", 0), 0u) << call;
   EXPECT_TRUE(e.simul.AllOver());
+}
+
+// The games' clocks read this tick count while a test runs.
+class FakeTicks {
+ public:
+  FakeTicks() {
+    SetGameTickSource([this] { return now; });
+  }
+  ~FakeTicks() { SetGameTickSource({}); }
+  std::uint32_t now = 1000;
+};
+
+enum class Event { kSwitch, kSwitchCommand, kLocalMove, kReceivedMove };
+
+struct ClockStep {
+  std::uint32_t at;
+  Event event;
+  std::uint16_t board;  // kSwitch, kSwitchCommand: the board; kReceivedMove: its board
+  std::uint16_t sender;
+  int from, to;
+  bool hostRunsA, hostRunsB;  // the host's clock runs on A, on B afterwards
+};
+
+// Plays the steps on the exhibition at their ticks: a local move is made on
+// the shown board, a received one goes through the routing (the caller plays
+// a move for the shown board).
+void Play(Exhibition& e, FakeTicks& ticks, const std::vector<ClockStep>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const ClockStep& s = steps[i];
+    ticks.now = s.at;
+    switch (s.event) {
+      case Event::kSwitch:
+        e.simul.Switch(s.board);
+        break;
+      case Event::kSwitchCommand:
+        e.simul.OnSwitchCommand(s.board);
+        break;
+      case Event::kLocalMove:
+        ASSERT_TRUE(e.Hooks().playMove(e.simul.ShownGame(), Move(s.from, s.to))) << i;
+        e.simul.AfterShownMove();
+        break;
+      case Event::kReceivedMove:
+        if (e.simul.OnMove(s.board, s.sender, Move(s.from, s.to)) == SimulMoveRoute::kShownBoard) {
+          ASSERT_TRUE(e.Hooks().playMove(e.simul.ShownGame(), Move(s.from, s.to))) << i;
+          e.simul.AfterShownMove();
+        }
+        break;
+    }
+    EXPECT_EQ(e.simul.HostClockRuns(kA), s.hostRunsA) << "step " << i << " at " << s.at;
+    EXPECT_EQ(e.simul.HostClockRuns(kB), s.hostRunsB) << "step " << i << " at " << s.at;
+  }
+}
+
+TEST(SimulExhibitionClocks, TheHostsClockRunsOnlyOnTheBoardTheHostPlays) {
+  FakeTicks ticks;
+  Exhibition e(SimulRole::kHost, kHost, 5);
+  const std::vector<ClockStep> steps = {
+      // The first move is free: the clock was paused from the start.
+      {3000, Event::kLocalMove, 0, 0, kE2, kE4, false, false},
+      {4000, Event::kSwitch, kB, 0, 0, 0, false, false},
+      {6000, Event::kLocalMove, 0, 0, kE2, kE4, false, false},
+      // A's opponent answers while the host is away: the host's clock waits.
+      {7000, Event::kReceivedMove, kA, kA, kE7, kE5, false, false},
+      {10000, Event::kSwitch, kA, 0, 0, 0, true, false},
+      // Leaving A with the host to move stops the clock there, and back.
+      {11000, Event::kSwitch, kB, 0, 0, 0, false, false},
+      {11500, Event::kSwitch, kA, 0, 0, 0, true, false},
+      {12000, Event::kLocalMove, 0, 0, kD2, kD4, false, false},
+      {13000, Event::kReceivedMove, kB, kB, kE7, kE5, false, false},
+      {20000, Event::kSwitch, kB, 0, 0, 0, false, true},
+      {21000, Event::kLocalMove, 0, 0, kD2, kD4, false, false},
+  };
+  Play(e, ticks, steps);
+  // Each side was charged only for the time its clock ran.
+  EXPECT_EQ(e.Game(kA)->Clock(true).used, 12000 - 7000 - 3000 - 500);
+  EXPECT_EQ(e.Game(kA)->Clock(false).used, 7000 - 3000);
+  EXPECT_EQ(e.Game(kB)->Clock(true).used, 21000 - 13000 - 7000);
+  EXPECT_EQ(e.Game(kB)->Clock(false).used, 13000 - 6000);
+  // The opponents' clocks ran while the host was elsewhere.
+  EXPECT_FALSE(e.Game(kA)->Clock(false).IsPaused());
+  EXPECT_FALSE(e.Game(kB)->Clock(false).IsPaused());
+}
+
+TEST(SimulExhibitionClocks, AnOpponentsCopyFollowsTheHostsSwitches) {
+  FakeTicks ticks;
+  Exhibition e(SimulRole::kOpponent, kB, 5);
+  const std::vector<ClockStep> steps = {
+      {2000, Event::kSwitchCommand, kB, 0, 0, 0, false, false},
+      {3000, Event::kReceivedMove, kB, kHost, kE2, kE4, false, false},
+      {4000, Event::kSwitchCommand, kC, 0, 0, 0, false, false},
+      // The own move, with the host at another board: its clock waits.
+      {5000, Event::kLocalMove, 0, 0, kE7, kE5, false, false},
+      {9000, Event::kSwitchCommand, kB, 0, 0, 0, false, true},
+      {10000, Event::kSwitchCommand, kA, 0, 0, 0, false, false},
+      {12000, Event::kSwitchCommand, kB, 0, 0, 0, false, true},
+      {13000, Event::kReceivedMove, kB, kHost, kD2, kD4, false, false},
+  };
+  Play(e, ticks, steps);
+  EXPECT_EQ(e.Game(kB)->Clock(true).used, (13000 - 5000) - (9000 - 5000) - (12000 - 10000));
+  EXPECT_EQ(e.Game(kB)->Clock(false).used, 5000 - 3000);
+}
+
+TEST(SimulExhibitionClocks, EachBoardsTimeOutIsNamedOnceForThatBoard) {
+  FakeTicks ticks;
+  Exhibition e(SimulRole::kHost, kHost, 1);
+  auto local = [&](int from, int to) {
+    ASSERT_TRUE(e.Hooks().playMove(e.simul.ShownGame(), Move(from, to)));
+    e.simul.AfterShownMove();
+  };
+  ticks.now = 2000;
+  local(kE2, kE4);  // A
+  e.simul.Switch(kB);
+  local(kE2, kE4);  // B
+  ticks.now = 3000;
+  ASSERT_EQ(e.simul.OnMove(kA, kA, Move(kE7, kE5)), SimulMoveRoute::kPlayedHidden);
+  constexpr std::int32_t kAllowance = 2000;
+  struct Check {
+    std::uint32_t at;
+    std::vector<std::uint16_t> overdue;
+  };
+  // B's opponent is to move from 2000 with 60 s; A waits for the host, who
+  // is at B.
+  const Check checks[] = {
+      {62000, {}},     // on time
+      {63500, {}},     // over, within the allowance for the link
+      {64500, {kB}},   // past it: named
+      {90000, {}},     // once
+      {500000, {}},    // A's clock stands still while the host is away
+  };
+  for (const Check& c : checks) {
+    ticks.now = c.at;
+    std::vector<std::uint16_t> ids;
+    for (const SimulOverdue& o : e.simul.OverdueClocks(c.at, kAllowance)) {
+      ids.push_back(o.boardId);
+      EXPECT_FALSE(o.white);
+    }
+    EXPECT_EQ(ids, c.overdue) << c.at;
+  }
+  EXPECT_EQ(e.Game(kB)->result, 0) << "the decision is the caller's command";
+  EXPECT_EQ(e.Game(kA)->result, 0);
+  // The host's own flag falls at zero, on the board it plays.
+  ticks.now = 500000;
+  e.simul.Switch(kA);
+  const auto none = e.simul.OverdueClocks(500000 + 59000, kAllowance);
+  EXPECT_TRUE(none.empty());
+  const auto own = e.simul.OverdueClocks(500000 + 60001, kAllowance);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].boardId, kA);
+  EXPECT_TRUE(own[0].white);
+}
+
+TEST(SimulExhibition, OnlyTheHostsOpenOfferOnABoardCanBeAccepted) {
+  Exhibition e(SimulRole::kHost);
+  EXPECT_FALSE(e.simul.TakeHostDrawOffer(kA)) << "no offer made";
+  e.simul.NoteHostDrawOffer();  // on A, the shown board
+  EXPECT_FALSE(e.simul.TakeHostDrawOffer(kB)) << "made on another board";
+  EXPECT_TRUE(e.simul.TakeHostDrawOffer(kA));
+  EXPECT_FALSE(e.simul.TakeHostDrawOffer(kA)) << "answered once";
+  // A move on the board withdraws the offer.
+  e.simul.NoteHostDrawOffer();
+  ASSERT_TRUE(e.Hooks().playMove(e.simul.ShownGame(), Move(kE2, kE4)));
+  e.simul.AfterShownMove();
+  EXPECT_FALSE(e.simul.TakeHostDrawOffer(kA));
+  // A board whose game ended by itself counts at once.
+  e.Game(kA)->result = kBlackCheckmated;
+  e.simul.OnGameEnded(kA);
+  EXPECT_EQ(e.simul.Counts().wins, 1);
 }
 
 }  // namespace

@@ -236,10 +236,13 @@ MessageVerdict DecodeGameCommand(const std::uint8_t* p, int n, const MessageSend
   if (rule.readsColour && g.colour != kColourWhite && g.colour != kColourBlack)
     return MessageVerdict::kBadContent;
   // A time-out report names the reporter's own colour.
-  if (g.command == kCmdTimeOutReport && !c.simul &&
+  if (g.command == kCmdTimeOutReport &&
       g.colour != (c.senderColour == 1 ? kColourBlack : kColourWhite))
     return MessageVerdict::kBadSender;
   if (c.simul && g.id != 0xFFFF && !Listed(c, g.id)) return MessageVerdict::kBadContent;
+  // In an exhibition a player speaks only for the board it sits at.
+  if (c.simul && !c.senderIsHost && g.id != 0xFFFF && g.id != c.senderId)
+    return MessageVerdict::kBadSender;
   out = g;
   return MessageVerdict::kAccepted;
 }

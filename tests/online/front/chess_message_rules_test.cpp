@@ -165,6 +165,14 @@ TEST(ChessMessageRulesTest, MovesAreCheckedForLengthSenderSquaresAndPly) {
   EXPECT_EQ(out.ply, 7);
 }
 
+// The player at board 2 of an exhibition with boards 2 and 3, seen from the host.
+MessageSenderContext SimulClient() {
+  MessageSenderContext c = FromClient();
+  c.simul = true;
+  c.simulBoards = {2, 3};
+  return c;
+}
+
 TEST(ChessMessageRulesTest, CommandsFollowTheirSenderTable) {
   struct Case {
     const char* name;
@@ -209,6 +217,25 @@ TEST(ChessMessageRulesTest, CommandsFollowTheirSenderTable) {
          return c;
        }(),
        kContent},
+      // In an exhibition a player speaks only for its own board (id 2).
+      {"simul player's own board", Command(kCmdDrawOffer, kColourBlack, 2), SimulClient(), kOk},
+      {"simul player, no board", Command(kCmdResignReport, 0), SimulClient(), kOk},
+      {"simul player for another board", Command(kCmdDrawAnswerReport, kColourWhite, 3),
+       SimulClient(), kSender},
+      {"simul player resigning another board", Command(kCmdResignReport, 0, 3), SimulClient(),
+       kSender},
+      {"simul time-out of the player's colour", Command(kCmdTimeOutReport, kColourBlack, 2),
+       SimulClient(), kOk},
+      {"simul time-out of the host's colour", Command(kCmdTimeOutReport, kColourWhite, 2),
+       SimulClient(), kSender},
+      {"simul host on any listed board", Command(kCmdDrawAnswer, kColourWhite, 3),
+       [] {
+         auto c = FromHost();
+         c.simul = true;
+         c.simulBoards = {2, 3};
+         return c;
+       }(),
+       kOk},
   };
   for (const Case& c : cases) {
     GameCommand out;
