@@ -388,11 +388,11 @@ TEST(SimulExhibitionClocks, EachBoardsTimeOutIsNamedOnceForThatBoard) {
   // B's opponent is to move from 2000 with 60 s; A waits for the host, who
   // is at B.
   const Check checks[] = {
-      {62000, {}},     // on time
-      {63500, {}},     // over, within the allowance for the link
-      {64500, {kB}},   // past it: named
-      {90000, {}},     // once
-      {500000, {}},    // A's clock stands still while the host is away
+      {62000, {}},    // on time
+      {63500, {}},    // over, within the allowance for the link
+      {64500, {kB}},  // past it: named
+      {90000, {}},    // once
+      {500000, {}},   // A's clock stands still while the host is away
   };
   for (const Check& c : checks) {
     ticks.now = c.at;
