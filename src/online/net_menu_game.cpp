@@ -106,7 +106,9 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   // Each side hears the moves of the other colour; a spectator both.
   front_.SetMoveReceiver(nullptr, 1);
   front_.SetMoveReceiver(nullptr, 0);
-  if (IsSpectating()) {
+  // A player of an exhibition keeps its copies of the other boards up to
+  // date: it hears the other players' moves too.
+  if (IsSpectating() || (IsSimulSession() && !IsSessionHost())) {
     front_.SetMoveReceiver(moveWhite_.get(), 1);
     front_.SetMoveReceiver(moveBlack_.get(), 0);
   } else if (!lesson) {

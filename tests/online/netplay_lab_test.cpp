@@ -765,5 +765,93 @@ exit
   EXPECT_EQ(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
 }
 
+// Ann's exhibition against Bo and Cy: Bo offers a draw while Ann plays on
+// Cy's board; the offer waits, is asked when Ann comes to Bo's board and
+// accepted there, which ends Bo's board alone. Cy's offer on the board Ann
+// shows is asked at once and refused; Cy hears the refusal and plays on.
+TEST_F(NetPlayLab, ASimulDrawOfferIsAnsweredOnItsOwnBoardOnly) {
+  test::NetLabWatchdog watchdog(200);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+simul host 2
+until member Bo
+until member Cy
+simul start
+game 1
+simul show Bo
+move e2e4
+simul show Cy
+move d2d4
+simul ply Cy 2
+wait 4000
+simul show Bo
+until question draw
+answer draw yes
+simul show Cy
+move g1f3
+next question draw
+answer draw no
+simul ply Cy 4
+simul over
+simul boards
+wait 4000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+wait 1500
+draw
+over
+fen
+simul ply Cy 4
+wait 1500
+simul boards
+wait 3000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until session Ann
+wait 1500
+join Ann
+game 1
+ply 1
+move d7d5
+ply 3
+draw
+until Draw rejected at table (Cy)
+move e7e6
+ply 4
+resign
+over
+fen
+wait 3000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  ASSERT_EQ(result.exitCodes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  const std::string& c = result.outputs[2];
+  // Bo's board is a draw by agreement after one move; Cy's went on to its
+  // resignation (Black resigned).
+  EXPECT_TRUE(Has(a, "simul board Bo ply 1 result 9")) << a;
+  EXPECT_TRUE(Has(a, "simul board Cy ply 4 result 11")) << a;
+  EXPECT_TRUE(Has(a, "simul over 1 1 0")) << a;
+  EXPECT_NE(LastLine(b, "fen ").find("ply 1 result 9"), std::string::npos) << b;
+  EXPECT_NE(LastLine(c, "fen ").find("ply 4 result 11"), std::string::npos) << c;
+  EXPECT_TRUE(Has(b, "chat Draw accepted at table (Bo)")) << b;
+  // Bo's copy of Cy's board kept up with it.
+  EXPECT_TRUE(Has(b, "simul board Cy ply 4 result 11")) << b;
+}
+
 }  // namespace
 }  // namespace qv
