@@ -768,7 +768,8 @@ exit
 // Ann's exhibition against Bo and Cy: Bo offers a draw while Ann plays on
 // Cy's board; the offer waits, is asked when Ann comes to Bo's board and
 // accepted there, which ends Bo's board alone. Cy's offer on the board Ann
-// shows is asked at once and refused; Cy hears the refusal and plays on.
+// shows is asked at once and refused; Cy hears the refusal and mates Ann,
+// which ends the exhibition with every copy's boards alike.
 TEST_F(NetPlayLab, ASimulDrawOfferIsAnsweredOnItsOwnBoardOnly) {
   test::NetLabWatchdog watchdog(200);
   ASSERT_FALSE(folder_.empty());
@@ -781,14 +782,14 @@ game 1
 simul show Bo
 move e2e4
 simul show Cy
-move d2d4
+move f2f3
 simul ply Cy 2
 wait 4000
 simul show Bo
 until question draw
 answer draw yes
 simul show Cy
-move g1f3
+move g2g4
 next question draw
 answer draw no
 simul ply Cy 4
@@ -818,13 +819,11 @@ wait 1500
 join Ann
 game 1
 ply 1
-move d7d5
+move e7e5
 ply 3
 draw
 until Draw rejected at table (Cy)
-move e7e6
-ply 4
-resign
+move d8h4
 over
 fen
 wait 3000
@@ -841,16 +840,16 @@ exit
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   const std::string& c = result.outputs[2];
-  // Bo's board is a draw by agreement after one move; Cy's went on to its
-  // resignation (Black resigned).
+  // Bo's board is a draw by agreement after one move; Cy's went on to mate
+  // (White checkmated), which ends that board alone.
   EXPECT_TRUE(Has(a, "simul board Bo ply 1 result 9")) << a;
-  EXPECT_TRUE(Has(a, "simul board Cy ply 4 result 11")) << a;
-  EXPECT_TRUE(Has(a, "simul over 1 1 0")) << a;
+  EXPECT_TRUE(Has(a, "simul board Cy ply 4 result 1")) << a;
+  EXPECT_TRUE(Has(a, "simul over 0 1 1")) << a;
   EXPECT_NE(LastLine(b, "fen ").find("ply 1 result 9"), std::string::npos) << b;
-  EXPECT_NE(LastLine(c, "fen ").find("ply 4 result 11"), std::string::npos) << c;
+  EXPECT_NE(LastLine(c, "fen ").find("ply 4 result 1 "), std::string::npos) << c;
   EXPECT_TRUE(Has(b, "chat Draw accepted at table (Bo)")) << b;
   // Bo's copy of Cy's board kept up with it.
-  EXPECT_TRUE(Has(b, "simul board Cy ply 4 result 11")) << b;
+  EXPECT_TRUE(Has(b, "simul board Cy ply 4 result 1")) << b;
 }
 
 }  // namespace
