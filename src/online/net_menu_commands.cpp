@@ -176,12 +176,14 @@ MessageSenderContext CNetMenuInterface::SenderContext(std::uint16_t senderId) co
   GameRecord* game = GameOfRoom(room_);
   c.colourToMove = game == nullptr || game->result != 0 ? -2 : game->sideToMove == kWhite ? 0 : 1;
   c.expectedPly = game != nullptr ? ExpectedPly() : -1;
-  if (simul_ != nullptr && IsSimulSession()) {
+  if (IsSimulSession()) {
     // Each board keeps its own turn and ply: the exhibition checks them.
+    // Before the boards are made (a spectator's join) no board is known.
     c.simul = true;
     c.expectedPly = -1;
-    SimulListForEach(simul_->Boards(),
-                     [&c](SimulBoard& board) { c.simulBoards.push_back(board.boardId); });
+    if (simul_ != nullptr)
+      SimulListForEach(simul_->Boards(),
+                       [&c](SimulBoard& board) { c.simulBoards.push_back(board.boardId); });
   }
   c.resumePending = IsResumePending();
   c.joinPending = joinPending_;

@@ -361,6 +361,13 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::uint16_t HostBoardId() const;
   // The name of the player seated at a board ("" when that player left).
   std::string SimulSeatName(std::uint16_t boardId) const;
+  // The host's table of the boards (opponent, rating in the session's
+  // category, present) in board order.
+  void BuildSimulPlayerTable();
+  // The host's state of every board for a spectator who joins; a spectator's
+  // replay of it on its own boards.
+  SpectatorState SimulSpectatorState();
+  void ReplaySimulState(const SpectatorState& state);
   // The host's watch over every board's clock (each tick of the game).
   void CheckSimulClocks();
   bool OfferSimulDraw();
@@ -462,6 +469,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   int refusedFrames_ = 0;
   // The running simultaneous exhibition's boards.
   std::unique_ptr<SimulExhibition> simul_;
+  // The exhibition's boards as a spectator is told of them: built on the
+  // host when the boards are made, received by a spectator who joins.
+  std::vector<SimulRowWire> simulRows_;
 };
 
 // The program's controller; null until the online subsystem is installed.

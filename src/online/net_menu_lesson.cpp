@@ -100,13 +100,17 @@ void CNetMenuInterface::SendStateToSpectator(bool /*started*/, std::uint16_t pla
     SendTeachBoard(playerId);
     return;
   }
+  const bool simul = simul_ != nullptr && IsSimulSession();
   GameRecord* game = GameOfRoom(room_);
   // Before the first move the newcomer still gets the (empty) game.
   SpectatorState state;
   state.withState = true;
-  if (game != nullptr) state = SpectatorStateOf(*game, spectatorMoves_, Now());
+  if (simul)
+    state = SimulSpectatorState();
+  else if (game != nullptr)
+    state = SpectatorStateOf(*game, spectatorMoves_, Now());
   CSpectatorInfoMessage message;
-  message.SetState(state, false);
+  message.SetState(state, simul);
   message.Init(playerId);
   message.Send(false);
 }
@@ -122,6 +126,15 @@ void CNetMenuInterface::OnSpectatorState(const SpectatorState& state) {
   // for the newcomer as for the players.
   front_.CompleteCommand(kCommandDone, 0, 0);
   front_.Command(13);
+  if (IsSimulSession()) {
+    // The boards are made from the host's table, then each replays its own
+    // records.
+    simulRows_ = state.rows;
+    BeginGame(0, 1);
+    ReplaySimulState(state);
+    front_.SetLobbyState(kLobbyViewing);
+    return;
+  }
   BeginGame(0, 1);
   GameRecord* game = GameOfRoom(room_);
   if (game == nullptr) return;

@@ -16,6 +16,7 @@
 #include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
 #include "online/online_game.h"
+#include "online/spectator_state.h"
 
 namespace qv {
 
@@ -123,31 +124,54 @@ GameRecord* CNetMenuInterface::CreateSimulBoards() {
     present = p != nullptr;
   };
   const CPlayer* master = front_.GetSessionMaster();
+  // The boards: a player's from the session's players, a spectator's from
+  // the host's table (the players it was told of).
+  struct Seat {
+    std::uint16_t id = 0;
+    std::string name;
+    std::uint32_t rating = 0;
+    bool present = false;
+  };
+  std::vector<Seat> seats;
+  if (role == SimulRole::kSpectator) {
+    for (const SimulRowWire& row : simulRows_)
+      seats.push_back({row.boardId, row.name, row.rating, row.found});
+  } else {
+    for (int i = 0; i < session.players.Count(); ++i) {
+      const CPlayer* opponent = session.players.At(i);
+      if (opponent == nullptr || opponent->id == masterId) continue;
+      Seat seat;
+      seat.id = opponent->id;
+      describe(opponent, seat.name, seat.rating, seat.present);
+      seats.push_back(std::move(seat));
+    }
+  }
   auto* list = new SimulBoardList;
   SimulListInit(list);
-  for (int i = 0; i < session.players.Count(); ++i) {
-    const CPlayer* opponent = session.players.At(i);
-    if (opponent == nullptr || opponent->id == masterId) continue;
+  for (const Seat& seat : seats) {
+    // One board per seat: a table naming a board twice makes it once.
+    if (SimulListFindById(list, seat.id) != nullptr) continue;
     OnlineGameDescription description;
     description.flags = static_cast<std::uint32_t>(info.flags);
     description.minutes = info.time1;
     description.bonus = info.time2;
-    if (hostWhite) {
-      describe(master, description.whiteName, description.whiteRating, description.whitePresent);
-      describe(opponent, description.blackName, description.blackRating, description.blackPresent);
-    } else {
-      describe(opponent, description.whiteName, description.whiteRating, description.whitePresent);
-      describe(master, description.blackName, description.blackRating, description.blackPresent);
-    }
+    std::string& masterName = hostWhite ? description.whiteName : description.blackName;
+    std::uint32_t& masterRating = hostWhite ? description.whiteRating : description.blackRating;
+    bool& masterPresent = hostWhite ? description.whitePresent : description.blackPresent;
+    describe(master, masterName, masterRating, masterPresent);
+    (hostWhite ? description.blackName : description.whiteName) = seat.name;
+    (hostWhite ? description.blackRating : description.whiteRating) = seat.rating;
+    (hostWhite ? description.blackPresent : description.whitePresent) = seat.present;
     GameRecord* game = CreateGameFromDescription(description);
     if (game == nullptr) continue;
     // The local player moves only on its own board, with its own colour.
-    const bool localHere = role == SimulRole::kHost || opponent->id == OwnSessionId();
+    const bool localHere =
+        role == SimulRole::kHost || (role == SimulRole::kOpponent && seat.id == OwnSessionId());
     const bool localWhite = role == SimulRole::kHost ? hostWhite : !hostWhite;
     SetSideKind(game, true, kInternetPlayer);
     SetSideKind(game, false, kInternetPlayer);
     if (localHere) SetSideKind(game, localWhite, kHumanPlayer);
-    SimulListAdd(list, game, hostWhite ? 1 : 0, opponent->id);
+    SimulListAdd(list, game, hostWhite ? 1 : 0, seat.id);
   }
   if (list->count == 0) {
     SimulListDelete(list, kSimulDeleteHeader);
@@ -156,8 +180,74 @@ GameRecord* CNetMenuInterface::CreateSimulBoards() {
   simul_ = std::make_unique<SimulExhibition>(role, hostWhite, OwnSessionId(), masterId,
                                              SimulBoardHooks());
   simul_->TakeBoards(list);
+  if (role == SimulRole::kHost) BuildSimulPlayerTable();
   if (services_.simulBoardsChanged) services_.simulBoardsChanged();
   return simul_->ShownGame();
+}
+
+void CNetMenuInterface::BuildSimulPlayerTable() {
+  simulRows_.clear();
+  if (simul_ == nullptr) return;
+  const CSessionInfo& info = front_.ActiveSession().info;
+  const int category = TimeControlCategory(info.flags, info.time1, info.time2);
+  SimulListForEach(simul_->Boards(), [&](SimulBoard& board) {
+    SimulRowWire row;
+    row.boardId = board.boardId;
+    if (const CPlayer* p = front_.FindSessionPlayer(board.boardId)) {
+      row.name = std::string(p->name, strnlen(p->name, sizeof p->name));
+      if (category >= 0 && category < kRatingEntries)
+        row.rating = p->record.entries[static_cast<std::size_t>(category)].rating;
+      row.found = true;
+    }
+    simulRows_.push_back(std::move(row));
+  });
+}
+
+SpectatorState CNetMenuInterface::SimulSpectatorState() {
+  SpectatorState state;
+  state.withState = true;
+  state.moves = spectatorMoves_;
+  state.currentBoard = CurrentSimulBoardId();
+  const std::uint32_t now = Now();
+  for (SimulRowWire row : simulRows_) {
+    // Each row carries its board's clock of the side to move.
+    if (const SimulBoard* board = simul_->Find(row.boardId); board != nullptr && board->game) {
+      const SpectatorState clock = SpectatorStateOf(*board->game, {}, now);
+      row.elapsed = clock.elapsed;
+      row.pauseAge = clock.pauseAge;
+    }
+    state.rows.push_back(std::move(row));
+  }
+  state.boardCount = static_cast<std::uint16_t>(state.rows.size());
+  return state;
+}
+
+void CNetMenuInterface::ReplaySimulState(const SpectatorState& state) {
+  if (simul_ == nullptr) return;
+  const std::uint32_t now = Now();
+  std::vector<std::pair<std::uint16_t, int>> results;
+  SimulListForEach(simul_->Boards(), [&](SimulBoard& board) {
+    if (board.game == nullptr) return;
+    // The board's own records, in the order the host kept them.
+    std::vector<MoveWire> records;
+    for (const MoveWire& record : state.moves)
+      if (record.id == board.boardId) records.push_back(record);
+    const SpectatorReplay replay = ReplaySpectatorRecords(board.game, records);
+    if (replay.illegal) CountRefusedFrame();
+    if (replay.result != 0) {
+      results.emplace_back(board.boardId, replay.result);
+      return;
+    }
+    for (const SimulRowWire& row : state.rows)
+      if (row.boardId == board.boardId && replay.played > 0)
+        RestoreSpectatorClock(*board.game, row.elapsed, row.pauseAge, now);
+  });
+  if (simul_->Find(state.currentBoard) != nullptr)
+    SimulListSetCurrent(simul_->Boards(), state.currentBoard);
+  for (const auto& [boardId, result] : results)
+    simul_->OnResult(boardId, result);
+  if (GameRecord* shown = simul_->ShownGame()) PublishGameEvent(shown, kEventGameReplaced);
+  if (services_.simulBoardsChanged) services_.simulBoardsChanged();
 }
 
 void CNetMenuInterface::EndSimulBoards() {

@@ -140,7 +140,8 @@
 //   answer quiz <index>       a student's answer to the teacher
 // Simultaneous exhibitions (the host plays White on every board; a board is
 // named by its opponent's nick):
-//   simul host <opponents>    host an exhibition for that many opponents
+//   simul host <opponents> [spectators]
+//                             host an exhibition for that many opponents
 //   simul start               the host's Start, once the opponents are in
 //   simul show <nick>         show that board: "showing <nick>" or "switch
 //                             refused <nick>"
@@ -1206,12 +1207,14 @@ class Driver {
     args >> verb >> nick;
     if (verb == "host") {
       const int opponents = std::atoi(nick.c_str());
+      int spectators = 0;
+      args >> spectators;
       controller_.Hooks().simulOver = [this](int wins, int draws, int losses) {
         Say("simul over " + std::to_string(wins) + " " + std::to_string(draws) + " " +
             std::to_string(losses));
       };
-      front_.CreateGameSession(opponents + 1, 0, false, kSessionExhibition | 4, 1, 5, 3, 0, -1, 0,
-                               0, 0, 0);
+      front_.CreateGameSession(opponents + 1, spectators, false, kSessionExhibition | 4, 1, 5, 3, 0,
+                               -1, 0, 0, 0, 0);
       front_.Command(9);
       if (front_.LastCommandStatus() != kCommandDone) return 1;
       front_.Command(10);

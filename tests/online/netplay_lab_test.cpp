@@ -852,5 +852,85 @@ exit
   EXPECT_TRUE(Has(b, "simul board Cy ply 4 result 1")) << b;
 }
 
+// Dee comes to watch Ann's exhibition after both boards have begun: she is
+// told of both boards and has the players' positions on each, and follows
+// the moves made after she came.
+TEST_F(NetPlayLab, ALateSpectatorOfASimulHasEveryBoard) {
+  test::NetLabWatchdog watchdog(200);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+simul host 2 2
+until member Bo
+until member Cy
+simul start
+game 1
+simul show Bo
+move e2e4
+simul show Cy
+move d2d4
+simul ply Bo 2
+simul ply Cy 2
+simul show Bo
+move g1f3
+until watcher joined
+wait 2000
+simul show Cy
+move c2c4
+simul ply Cy 4
+simul boards
+wait 5000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+wait 12000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until session Ann
+wait 1500
+join Ann
+game 1
+ply 1
+move d7d5
+ply 3
+wait 3000
+move e7e6
+wait 9000
+exit
+)");
+  const std::string dee = Script("dee", R"(enter Dee
+until session Ann
+wait 5000
+join Ann watch
+game 1
+simul ply Bo 3
+simul boards
+simul ply Cy 4
+simul boards
+wait 3000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy), Driver(3, "dee", dee)},
+          190);
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.outputs[3] << result.labLog;
+  ASSERT_EQ(result.exitCodes.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  const std::string& a = result.outputs[0];
+  const std::string& d = result.outputs[3];
+  EXPECT_TRUE(Has(a, "simul board Bo ply 3 result 0")) << a;
+  EXPECT_TRUE(Has(a, "simul board Cy ply 4 result 0")) << a;
+  EXPECT_TRUE(Has(d, "simul board Bo ply 3 result 0")) << d;
+  EXPECT_TRUE(Has(d, "simul board Cy ply 4 result 0")) << d;
+}
+
 }  // namespace
 }  // namespace qv
