@@ -187,6 +187,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, challengeAnyway);
   QV_VISIT_SLOT(visit, table, simulOver);
   QV_VISIT_SLOT(visit, table, simulBoardsChanged);
+  QV_VISIT_SLOT(visit, table, storeSimulPoints);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)

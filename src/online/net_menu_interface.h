@@ -376,6 +376,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool OnSimulGameOver(int result, GameRecord* game);
   // A finished board's game is stored and shown as finished.
   void CloseSimulBoardGame(GameRecord* game);
+  // A finished board's points for the web host (online service, the
+  // board's own players only).
+  void ReportSimulPoints(GameRecord& game);
   // The draw question of the shown board answered.
   void AnswerSimulDraw(bool yes);
 

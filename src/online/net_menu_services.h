@@ -135,6 +135,13 @@ struct NetMenuServices {
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.
   std::function<void(std::int32_t tournamentId, int result, bool localWhite)> reportTournamentGame;
+  // A board of an exhibition the user played ended (online service): its
+  // points for the web host, with that board's two players and their
+  // ratings; rated says the board's game counts for the player's rating,
+  // simul that the host of the exhibition reports it.
+  std::function<void(const std::string& white, int whiteRating, const std::string& black,
+                     int blackRating, int result, bool rated, bool simul)>
+      storeSimulPoints;
 };
 void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
 

@@ -81,7 +81,17 @@ void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
   // Each board of a player's own exhibition goes to the online history.
   const std::filesystem::path history = HistoryPath();
   if (!IsSpectating() && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
+  ReportSimulPoints(*game);
   PublishGameEvent(game, kEventGameReplaced);
+}
+
+void CNetMenuInterface::ReportSimulPoints(GameRecord& game) {
+  if (IsSpectating() || !front_.IsServiceMode() || !services_.storeSimulPoints) return;
+  const std::optional<SimulPoints> points =
+      SimulBoardPoints(game, front_.GetOwnUserName(), IsSessionHost(), IsRatedSession());
+  if (points)
+    services_.storeSimulPoints(points->white, points->whiteRating, points->black,
+                               points->blackRating, points->result, points->rated, points->simul);
 }
 
 bool CNetMenuInterface::OnSimulGameOver(int result, GameRecord* game) {

@@ -1,6 +1,7 @@
 #include "online/simul_exhibition.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "game/chess_clock.h"
@@ -8,6 +9,30 @@
 #include "game/game_record.h"
 
 namespace qv {
+
+std::optional<SimulPoints> SimulBoardPoints(GameRecord& game, std::string_view ownName, bool host,
+                                            bool ratedSession) {
+  const int result = game.result;
+  // Aborted, adjourned and left games (14 to 17) rate nobody.
+  if (result <= 0 || (result >= 14 && result <= 17)) return std::nullopt;
+  SimulPoints points;
+  points.white = PlayerName(&game, 1);
+  points.black = PlayerName(&game, 0);
+  auto same = [](std::string_view a, std::string_view b) {
+    return !a.empty() && a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  if (!same(ownName, points.white) && !same(ownName, points.black)) return std::nullopt;
+  points.whiteRating = game.white.rating;
+  points.blackRating = game.black.rating;
+  points.result = result;
+  points.rated = host ? ratedSession : true;
+  points.simul = host;
+  return points;
+}
 
 SimulExhibition::SimulExhibition(SimulRole role, bool hostPlaysWhite, std::uint16_t ownId,
                                  std::uint16_t hostId, SimulHooks hooks)

@@ -27,6 +27,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/board.h"
@@ -82,6 +85,23 @@ enum class SimulMoveRoute {
   kShownBoard,    // for the shown board: the caller plays it as an ordinary move
   kPlayedHidden,  // played on a board that is not shown
 };
+
+// A finished board's points for the web host: each board is its own rated
+// game between the players seated there, with their ratings.
+struct SimulPoints {
+  std::string white, black;
+  int whiteRating = 0;
+  int blackRating = 0;
+  int result = 0;
+  bool rated = false;  // the board counts for the player's rating
+  bool simul = false;  // reported by the exhibition's host
+};
+// The points the local user reports for a board's finished game: only a
+// player seated at that board (ownName is White or Black), only for a
+// decided game; the host reports the board as its exhibition's (rated as
+// the session is), its opponent as a rated game.
+std::optional<SimulPoints> SimulBoardPoints(GameRecord& game, std::string_view ownName, bool host,
+                                            bool ratedSession);
 
 class SimulExhibition {
  public:

@@ -434,5 +434,60 @@ TEST(SimulExhibition, OnlyTheHostsOpenOfferOnABoardCanBeAccepted) {
   EXPECT_EQ(e.simul.Counts().wins, 1);
 }
 
+TEST(SimulExhibition, EachFinishedBoardIsReportedWithItsOwnPlayersAndRatings) {
+  // Two boards of Ann's (1850) exhibition, against Bo (1400) and Cy (2010).
+  OnlineGameDescription d;
+  d.flags = kKindMinutesPerGame;
+  d.minutes = 5;
+  d.whiteName = "Ann";
+  d.whiteRating = 1850;
+  d.blackName = "Bo";
+  d.blackRating = 1400;
+  GameRecord* bo = CreateGameFromDescription(d);
+  d.blackName = "Cy";
+  d.blackRating = 2010;
+  GameRecord* cy = CreateGameFromDescription(d);
+  ASSERT_NE(bo, nullptr);
+  ASSERT_NE(cy, nullptr);
+  struct Case {
+    const char* what;
+    GameRecord* game;
+    int result;
+    const char* own;
+    bool host, ratedSession;
+    bool reported;
+    int blackRating;
+    bool rated, simul;
+  };
+  const Case cases[] = {
+      {"the host's board against Bo", bo, kBlackResigned, "Ann", true, true, true, 1400, true,
+       true},
+      {"the host's board against Cy", cy, kWhiteCheckmated, "ann", true, true, true, 2010, true,
+       true},
+      {"an unrated exhibition's host", cy, kDrawAgreement, "Ann", true, false, true, 2010, false,
+       true},
+      {"Cy at his own board", cy, kDrawAgreement, "Cy", false, false, true, 2010, true, false},
+      {"Bo for Cy's board", cy, kDrawAgreement, "Bo", false, true, false, 0, false, false},
+      {"a running board", bo, 0, "Ann", true, true, false, 0, false, false},
+      {"a board left", bo, kWhiteDisconnected, "Ann", true, true, false, 0, false, false},
+      {"a board adjourned", bo, kGameAdjourned, "Bo", false, true, false, 0, false, false},
+      {"no user name", bo, kBlackResigned, "", true, true, false, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    c.game->result = c.result;
+    const std::optional<SimulPoints> p = SimulBoardPoints(*c.game, c.own, c.host, c.ratedSession);
+    ASSERT_EQ(p.has_value(), c.reported) << c.what;
+    if (!p) continue;
+    EXPECT_EQ(p->white, "Ann") << c.what;
+    EXPECT_EQ(p->whiteRating, 1850) << c.what;
+    EXPECT_EQ(p->blackRating, c.blackRating) << c.what;
+    EXPECT_EQ(p->result, c.result) << c.what;
+    EXPECT_EQ(p->rated, c.rated) << c.what;
+    EXPECT_EQ(p->simul, c.simul) << c.what;
+  }
+  DestroyGame(bo);
+  DestroyGame(cy);
+}
+
 }  // namespace
 }  // namespace qv

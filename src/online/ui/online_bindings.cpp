@@ -431,6 +431,13 @@ void HookController(CNetMenuInterface& controller) {
   TheSimulUiHooks().switchSessionBoard = [](std::uint16_t boardId) {
     if (CNetMenuInterface* c = TheNetMenu()) c->SwitchSimulBoard(boardId);
   };
+  services.storeSimulPoints = [](const std::string& white, int whiteRating,
+                                 const std::string& black, int blackRating, int result, bool rated,
+                                 bool simul) {
+    if (OnlineServiceMode())
+      TheWebClient().StoreGamePoints(WebAccountName(), white, whiteRating, black, blackRating,
+                                     result, rated ? 1 : 0, simul ? 1 : 0, nullptr);
+  };
   services.simulOver = [](int wins, int draws, int losses) {
     if (OnlineServiceMode())
       TheWebClient().EndSimulNews(WebAccountName(), wins, draws, losses, nullptr);
