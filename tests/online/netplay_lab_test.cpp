@@ -932,5 +932,79 @@ exit
   EXPECT_TRUE(Has(d, "simul board Cy ply 4 result 0")) << d;
 }
 
+// Ann offers Bo a draw on his board; Cy, seated at another board, forges
+// the acceptance first, which changes nothing; Bo's own acceptance ends his
+// board alone.
+TEST_F(NetPlayLab, ASimulHostsDrawOfferCountsOnlyWhenItsPlayerAccepts) {
+  test::NetLabWatchdog watchdog(200);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+simul host 2
+until member Bo
+until member Cy
+simul start
+game 1
+simul show Bo
+move e2e4
+simul show Cy
+move d2d4
+simul ply Bo 2
+simul ply Cy 2
+simul show Bo
+draw
+wait 5000
+simul boards
+simul show Cy
+resign
+simul over
+wait 3000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+until question draw
+wait 2500
+answer draw yes
+over
+fen
+wait 3000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until session Ann
+wait 1500
+join Ann
+game 1
+ply 1
+move d7d5
+until Draw requested at table (Bo)
+forge command 10 16
+over
+fen
+wait 3000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  ASSERT_EQ(result.exitCodes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  const std::string& c = result.outputs[2];
+  EXPECT_TRUE(Has(a, "simul board Bo ply 2 result 9")) << a;
+  EXPECT_TRUE(Has(a, "simul board Cy ply 2 result 0")) << a;
+  EXPECT_TRUE(Has(a, "simul over 0 1 1")) << a;
+  EXPECT_NE(LastLine(b, "fen ").find("ply 2 result 9"), std::string::npos) << b;
+  EXPECT_NE(LastLine(c, "fen ").find("ply 2 result 10"), std::string::npos) << c;
+}
+
 }  // namespace
 }  // namespace qv
