@@ -140,6 +140,9 @@
 //   answer quiz <index>       a student's answer to the teacher
 // Simultaneous exhibitions (the host plays White on every board; a board is
 // named by its opponent's nick):
+//   simul timed <opponents> <seconds>
+//                             host a rated hourglass exhibition of that many seconds
+//   simul result <nick> <r>   wait until that board's result is r (40 s)
 //   simul host <opponents> [spectators]
 //                             host an exhibition for that many opponents
 //   simul start               the host's Start, once the opponents are in
@@ -1201,10 +1204,50 @@ class Driver {
     return kNoPlayer;
   }
 
+  // The exhibition's clocks: a rated exhibition with a few seconds a move,
+  // and the wait for one board's result.
+  int RunSimulClocks(const std::string& verb, std::istringstream& args) {
+    if (verb == "timed") {
+      int opponents = 0, seconds = 0;
+      args >> opponents >> seconds;
+      controller_.Hooks().simulOver = [this](int wins, int draws, int losses) {
+        Say("simul over " + std::to_string(wins) + " " + std::to_string(draws) + " " +
+            std::to_string(losses));
+      };
+      front_.CreateGameSession(opponents + 1, 0, false,
+                               kSessionExhibition | kSessionRated | kKindHourglass, 1, seconds, 0,
+                               0, -1, 0, 0, 0, 0);
+      front_.Command(9);
+      if (front_.LastCommandStatus() != kCommandDone) return 1;
+      front_.Command(10);
+      if (Settle() != kCommandDone) return 1;
+      Say("hosting");
+      return 0;
+    }
+    // result <nick> <code>: wait until that board's game has the result.
+    std::string nick;
+    int code = 0;
+    args >> nick >> code;
+    const std::uint16_t id = SessionPlayerId(nick);
+    const auto end = Clock::now() + std::chrono::seconds(40);
+    for (;;) {
+      SimulExhibition* simul = controller_.Simul();
+      const SimulBoard* board = simul != nullptr ? simul->Find(id) : nullptr;
+      const int result = board == nullptr || board->game == nullptr ? 0
+                         : board->game->result != 0                 ? board->game->result
+                                                                    : board->heldResult;
+      if (result == code) return 0;
+      if (Clock::now() > end) return 1;
+      Turn();
+    }
+  }
+
   int RunSimul(const std::string& rest) {
     std::istringstream args(rest);
     std::string verb, nick;
-    args >> verb >> nick;
+    args >> verb;
+    if (verb == "timed" || verb == "result") return RunSimulClocks(verb, args);
+    args >> nick;
     if (verb == "host") {
       const int opponents = std::atoi(nick.c_str());
       int spectators = 0;

@@ -1006,5 +1006,74 @@ exit
   EXPECT_NE(LastLine(c, "fen ").find("ply 2 result 10"), std::string::npos) << c;
 }
 
+// A rated hourglass exhibition of 8 seconds: Bo lets his time run out while
+// Ann waits at his board, which ends his board alone (Black lost on time) on
+// every copy. Ann's own clock on Cy's board stood still while she was at
+// Bo's board, so she finds time there to resign it.
+TEST_F(NetPlayLab, ASimulTimeOutEndsOnlyItsBoard) {
+  test::NetLabWatchdog watchdog(200);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+simul timed 2 8
+until member Bo
+until member Cy
+simul start
+game 1
+simul show Cy
+move d2d4
+simul ply Cy 2
+simul show Bo
+move e2e4
+simul result Bo 13
+simul boards
+simul show Cy
+resign
+simul over
+wait 3000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+over
+fen
+wait 3000
+exit
+)");
+  const std::string cy = Script("cy", R"(enter Cy
+until session Ann
+wait 1500
+join Ann
+game 1
+ply 1
+move d7d5
+simul result Bo 13
+over
+fen
+simul boards
+wait 3000
+exit
+)");
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
+                                << result.labLog;
+  ASSERT_EQ(result.exitCodes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  const std::string& c = result.outputs[2];
+  EXPECT_TRUE(Has(a, "simul board Bo ply 1 result 13")) << a;
+  EXPECT_TRUE(Has(a, "simul board Cy ply 2 result 0")) << a;
+  EXPECT_TRUE(Has(a, "simul over 1 0 1")) << a;
+  EXPECT_NE(LastLine(b, "fen ").find("ply 1 result 13"), std::string::npos) << b;
+  EXPECT_NE(LastLine(c, "fen ").find("ply 2 result 10"), std::string::npos) << c;
+  EXPECT_TRUE(Has(c, "simul board Bo ply 1 result 13")) << c;
+}
+
 }  // namespace
 }  // namespace qv
