@@ -69,6 +69,21 @@ class NetPlayLab : public ::testing::Test {
     options.timeoutSeconds = seconds;
     return test::RunNetLab(options, runs);
   }
+  // Runs the drivers and expects every one to end with exit code 0. Skips a
+  // lab that cannot be built here; a time-out is a fatal failure. Callers
+  // return when IsSkipped() or HasFatalFailure().
+  void RunToTheEnd(test::NetLabResult* result, const std::vector<test::NetLabRun>& runs,
+                   int seconds = 120) {
+    *result = Run(runs, seconds);
+    if (!result->ran) GTEST_SKIP() << result->whyNot;
+    std::string outputs;
+    for (const std::string& output : result->outputs)
+      outputs += output;
+    ASSERT_FALSE(result->timedOut) << outputs << result->labLog;
+    ASSERT_EQ(result->exitCodes.size(), runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      EXPECT_EQ(result->exitCodes[i], 0) << result->outputs[i];
+  }
   test::NetLabRun Driver(int host, const std::string& user, const std::string& script) {
     return {host, {QV_NETPLAY_DRIVER, User(user), script}};
   }
@@ -195,12 +210,9 @@ fen
 history
 exit
 )");
-  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
-  ASSERT_EQ(result.exitCodes.size(), 2u);
-  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
-  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   EXPECT_EQ(Board(a), Board(b)) << a << b;
@@ -244,11 +256,9 @@ over
 fen
 exit
 )");
-  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
-  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
-  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   // Black lost on time (13) on both, at the same position.
@@ -317,12 +327,9 @@ exit
   const std::string driver = QV_NETPLAY_DRIVER;
   const std::string twice =
       driver + " " + User("bo") + " " + bo1 + "; " + driver + " " + User("bo") + " " + bo2;
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), {1, {"/bin/sh", "-c", twice}}}, 200);
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
-  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
-  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), {1, {"/bin/sh", "-c", twice}}}, 200);
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   EXPECT_NE(Board(a).find("ply 7 result 0"), std::string::npos) << a;
@@ -405,11 +412,9 @@ fen
 wait 2000
 exit
 )");
-  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
-  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
-  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   EXPECT_EQ(Board(a), Board(b)) << a << b;
@@ -463,11 +468,9 @@ until answered Ann
 wait 3000
 exit
 )");
-  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
-  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
-  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   const auto count = [](const std::string& out, const std::string& line) {
@@ -594,14 +597,9 @@ answer quiz 0
 wait 5000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[static_cast<std::size_t>(i)], 0)
-        << result.outputs[static_cast<std::size_t>(i)];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)});
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string taught = LastLine(a, "lesson ");
   EXPECT_EQ(taught.rfind("lesson 254 ", 0), 0u) << a;
@@ -742,14 +740,9 @@ fen
 wait 3000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  ASSERT_EQ(result.exitCodes.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   const std::string& c = result.outputs[2];
@@ -829,14 +822,9 @@ fen
 wait 3000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  ASSERT_EQ(result.exitCodes.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   const std::string& c = result.outputs[2];
@@ -915,15 +903,12 @@ simul boards
 wait 3000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy), Driver(3, "dee", dee)},
-          190);
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.outputs[3] << result.labLog;
-  ASSERT_EQ(result.exitCodes.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  test::NetLabResult result;
+  RunToTheEnd(
+      &result,
+      {Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy), Driver(3, "dee", dee)},
+      190);
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& d = result.outputs[3];
   EXPECT_TRUE(Has(a, "simul board Bo ply 3 result 0")) << a;
@@ -988,14 +973,9 @@ fen
 wait 3000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  ASSERT_EQ(result.exitCodes.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   const std::string& c = result.outputs[2];
@@ -1056,14 +1036,9 @@ simul boards
 wait 3000
 exit
 )");
-  const test::NetLabResult result =
-      Run({Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
-  if (!result.ran) GTEST_SKIP() << result.whyNot;
-  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.outputs[2]
-                                << result.labLog;
-  ASSERT_EQ(result.exitCodes.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(result.exitCodes[i], 0) << result.outputs[i];
+  test::NetLabResult result;
+  RunToTheEnd(&result, {Driver(0, "ann", ann), Driver(1, "bo", bo), Driver(2, "cy", cy)}, 190);
+  if (IsSkipped() || HasFatalFailure()) return;
   const std::string& a = result.outputs[0];
   const std::string& b = result.outputs[1];
   const std::string& c = result.outputs[2];
