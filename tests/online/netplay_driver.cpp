@@ -656,7 +656,9 @@ class Driver {
     if (command == "clan") return RunClan(rest);
     if (command == "tourney") return RunTournament(rest);
     if (command == "area") {
-      // The toggle of the online room's command, with the yes already given.
+      // The toggle of the online room's command, with the yes already given:
+      // the game at the table is left first, as the yes does.
+      controller_.LeaveOnlineGame();
       const bool inArea = front_.InTournamentArea() != 0;
       const std::int32_t target = front_.TournamentOrLobbyId(!inArea);
       if (target == -1) return 1;
