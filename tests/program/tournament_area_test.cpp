@@ -2,10 +2,12 @@
 // command asks before moving, like any change of folder, to the area's
 // folder from an ordinary one and back; in the area the menu says "Leave
 // Tournament Area" and "Join scheduled game" and greys what would start or
-// look for another game; logged out the command is greyed. The service is a
+// look for another game, and the Competition List shows the Tournaments page
+// alone; logged out the command is greyed. The service is a
 // fake behind the room's calls; the room and its menu are the program's own.
 #include <QAction>
 #include <QMenu>
+#include <QTabWidget>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/command_ids.h"
 #include "app/room_ids.h"
 #include "competition/ui/competition_front.h"
+#include "competition/ui/competition_list.h"
 #include "logged_in_online_room.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/online_rooms.h"
@@ -31,10 +34,13 @@ constexpr std::int32_t kOpenFolder = 1;
 constexpr std::int32_t kAreaFolder = 3;
 
 // What the online room's menu shows of the area's commands.
+// and of the Competition List's pages: the current one and the enabled ones.
 struct MenuLook {
   std::string toggle;
   std::string create;
   std::map<int, bool> enabled;
+  int page = -1;
+  std::vector<int> pages;
   bool operator==(const MenuLook&) const = default;
 };
 
@@ -44,6 +50,12 @@ constexpr int kWatched[] = {kCommandTournamentArea,  kCommandCreateOnlineGame, k
 
 MenuLook Look() {
   MenuLook look;
+  if (CompetitionListWindow* list = TheCompetitionList())
+    if (const auto* tabs = list->findChild<QTabWidget*>()) {
+      look.page = tabs->currentIndex();
+      for (int tab = 0; tab < tabs->count(); ++tab)
+        if (tabs->isTabEnabled(tab)) look.pages.push_back(tab);
+    }
   RoomInfo* room = RoomByIndex(kRoomOnline);
   QMenu* menu = room != nullptr ? room->menu : nullptr;
   if (menu == nullptr) return look;
@@ -58,7 +70,11 @@ MenuLook Look() {
 }
 
 MenuLook Expected(const char* toggle, const char* create, bool loggedIn, bool area) {
-  MenuLook look{toggle, create, {}};
+  MenuLook look{toggle,
+                create,
+                {},
+                area ? 3 : 0,
+                area ? std::vector<int>{3} : std::vector<int>{0, 1, 2, 3, 4, 5}};
   for (int command : kWatched)
     look.enabled[command] = loggedIn;
   if (area)

@@ -219,6 +219,8 @@ void FillCompetitionFront() {
   table.requestRefresh = [](bool show) {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
+  // The competition windows' rules for the tournament area ask the front.
+  table.inTournamentArea = [] { return Front() != nullptr ? int{Front()->InTournamentArea()} : 0; };
   table.askTournamentQuestion = [](int message, const std::string& text, int priority) {
     return Controller() != nullptr && Controller()->AskTournamentQuestion(message, text, priority);
   };

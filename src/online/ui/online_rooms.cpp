@@ -726,6 +726,10 @@ void SetLoggedInMenus() {
       true);
   SetAreaTexts(RoomMenu(), area);
   EnableCommunityCommands();
+  // In the area or out of it: the Competition List shows the folder's pages.
+  if (OnlineServiceMode())
+    if (CompetitionListWindow* list = TheCompetitionList())
+      list->OnlineEvent(kEventLobbySwitch, nullptr);
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
       connect->setText(OnlineServiceMode() ? "Dis&connect" : "&Disconnect");
