@@ -101,6 +101,8 @@ constexpr PromptStateRow kPromptStates[] = {
     {91, kButtonsOk, "Failed uploading the ladder system data - Ratings will not be updated!"},
     {92, kButtonsOk, "Time Out while leaving the game!"},
     {93, kButtonsNone, "Ending the match - please wait!"},
+    {kStatusNoMoreTournamentGames, kButtonsYesNo,
+     "There are no more matches in the tournament. Do you wish to Leave the Tournament Area?"},
 };
 constexpr const char* kDisconnectQuestion =
     "This operation will disconnect you from the game servers. Are you sure you want to "
@@ -482,9 +484,32 @@ void CNetMenuInterface::AskJoinOrChallenge(std::uint16_t playerId, const std::st
   if (SetMessageText(kMessagePlayerHostsGame)) RequestRefresh(true);
 }
 
+bool CNetMenuInterface::AskTournamentQuestion(int code, const std::string& text, int priority) {
+  questionTexts_[code] = FormatPromptText("%s", text.c_str());
+  const PromptOutcome outcome = queue_.ShowOnlineMessage(code, priority);
+  if (outcome == PromptOutcome::kSwitchedOff) {
+    questionTexts_.erase(code);
+    return false;
+  }
+  if (outcome != PromptOutcome::kPending) return true;  // it waits its turn
+  if (boxShown_) {
+    // The box shows another prompt: it takes this one's text and buttons.
+    SetMessageText(code);
+    redraw_ = 3;
+    return true;
+  }
+  if (SetMessageText(code)) RequestRefresh(true);
+  return true;
+}
+
 bool CNetMenuInterface::SetMessageText(int code) {
   messageText_.clear();
   buttonSet_ = kButtonsOk;
+  if (const auto question = questionTexts_.find(code); question != questionTexts_.end()) {
+    buttonSet_ = kButtonsYesNo;
+    messageText_ = question->second;
+    return true;
+  }
   if (code != kMessagePlayerHostsGame || hostingPlayer_ == kNoPlayer) return false;
   buttonSet_ = kButtonsJoinOrChallenge;
   messageText_ = hostingText_;
@@ -558,7 +583,20 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
       pending && pending->isMessage && pending->code == kMessagePlayerHostsGame ? hostingPlayer_
                                                                                 : kNoPlayer;
   const bool yes = button == kAnswerYes;
+  const int messageCode = pending && pending->isMessage ? pending->code : 0;
   switch (status) {
+    case kStatusMessage:
+      if (questionTexts_.erase(messageCode) != 0 && yes && services_.postCommand) {
+        // The scheduled game is played in the tournament area: a yes goes
+        // there, or, at the start and inside it already, to the board.
+        const bool toBoard =
+            messageCode == kMessageTournamentGameStarts && front_.InTournamentArea() != 0;
+        services_.postCommand(toBoard ? kCommandCreateOnlineGame : kCommandTournamentArea);
+      }
+      break;
+    case kStatusNoMoreTournamentGames:
+      if (yes && services_.postCommand) services_.postCommand(kCommandTournamentArea);
+      break;
     case 3:
       AnswerLeaveQuestion(yes);
       break;

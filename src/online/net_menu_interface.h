@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,12 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The player the pending join-or-challenge question is about (kNoPlayer:
   // none).
   std::uint16_t HostingPlayer() const { return hostingPlayer_; }
+  // A question of the tournament watch (messages 128-131 and 185) with its
+  // text: Yes and No. A yes to 128-130 or 185 enters the tournament area
+  // (command Join Tournament Area posted); a yes to 131 joins the board in
+  // the area (Create Game, which joins the scheduled game there) and enters
+  // the area outside it. False when the prompt is switched off.
+  bool AskTournamentQuestion(int code, const std::string& text, int priority);
 
   // --- the status prompt ---
   bool ShowOnlineMessage(int code, int priority);
@@ -407,6 +414,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The join-or-challenge question: its player and text.
   std::uint16_t hostingPlayer_ = kNoPlayer;
   std::string hostingText_;
+  // The tournament questions' texts by message code, until answered.
+  std::map<int, std::string> questionTexts_;
 
   // What the lobby's challenge and clan invitation receivers ask.
   LobbyMessageHooks LobbyHooks();

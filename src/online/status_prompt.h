@@ -22,6 +22,11 @@ inline constexpr int kStatusSwitchedOff = 45;
 // The question before moving to another lobby folder.
 inline constexpr int kStatusChangeLobby = 7;
 inline constexpr int kStatusResumeWait = 10;
+// The scheduled tournament has no more games for the user in the area:
+// whether to leave it.
+inline constexpr int kStatusNoMoreTournamentGames = 94;
+// The scheduled tournament game starts now.
+inline constexpr int kMessageTournamentGameStarts = 131;
 // A tournament match about to start: replaces a prompt of any priority.
 inline constexpr int kMessageTournamentMatch = 137;
 // An invitation into a clan: whether to join it.

@@ -207,6 +207,8 @@ bool ServiceHost::Start(std::string& error) {
   lobby_.SetMatchBook(&store_);
   lobby_.AddFolder(kHostFolderOpen, "Open play", "Casual games for everyone");
   lobby_.AddFolder(kHostFolderRated, "Rated play", "Games that count on the ladder");
+  lobby_.AddFolder(kHostFolderTournament, "Tournament area",
+                   std::string("Scheduled tournament games (") + kHostTournamentGameId + ")");
   if (!options_.portsFile.empty() &&
       !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_, nat_.PacketPort())) {
     error = "cannot write " + options_.portsFile;

@@ -71,10 +71,16 @@ enum HostError : std::uint32_t {
 // further is dropped.
 inline constexpr std::size_t kHostOutputLimit = 1024 * 1024;
 inline constexpr int kHostModuleServerId = 1;
-// The one lobby server, reached on the router's port, and its two folders.
+// The one lobby server, reached on the router's port, and its three
+// folders. The third is the tournament area: the clients know a folder of
+// the area by its description, which holds the tournament game identifier
+// they name at the lobby log-in, and make their rooms there under that
+// identifier.
 inline constexpr int kHostLobbyServerId = 1;
 inline constexpr std::int32_t kHostFolderOpen = 1;
 inline constexpr std::int32_t kHostFolderRated = 2;
+inline constexpr std::int32_t kHostFolderTournament = 3;
+inline constexpr const char* kHostTournamentGameId = "chess-tournament";
 // A connection that sends nothing for this long (clients keep alive every 30
 // seconds) is closed, and the host holds at most this many at once.
 inline constexpr int kHostIdleSeconds = 180;

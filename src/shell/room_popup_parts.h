@@ -68,6 +68,7 @@ inline constexpr PopupCommandText kPopupCommandTexts[] = {
     {kCommandCreateOnlineGame, "Create Game"},
     {kCommandLeaveBoard, "Leave Board"},
     {kCommandGetGame, "Get Game"},
+    {kCommandTournamentArea, "Join Tournament Area"},
     // Game actions.
     {kCommandPrintMoveList, "Print Moves List"},
     {kCommandPrintBoard, "Print Board Position"},

@@ -1010,6 +1010,69 @@ TEST_F(NetMenuPair, TheJoinOrChallengeAnswerJoinsOrChallengesOnceTheBoxIsClosed)
   EXPECT_EQ(done, std::vector<std::string>{"challenge 3"});
 }
 
+// The tournament watch's questions and the question at the end of a
+// tournament: Yes and No with their own texts; a yes goes to the tournament
+// area (the command that toggles it), a no does nothing; a question asked
+// behind a weightier prompt keeps its text and its answer until it is shown.
+TEST_F(NetMenuPair, TournamentQuestionsSendAYesToTheTournamentArea) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<int> posted;
+  c.Hooks().postCommand = [&posted](int command) { posted.push_back(command); };
+  std::vector<std::pair<std::string, int>> opened;
+  c.Hooks().openStatusBox = [&opened](const std::string& text, int buttons) {
+    opened.emplace_back(text, buttons);
+  };
+  const struct {
+    int code;  // 0: the end-of-tournament state instead of a message
+    int answer;
+    bool posts;
+  } cases[] = {
+      {128, kAnswerYes, true}, {130, kAnswerNo, false},     {131, kAnswerYes, true},
+      {185, kAnswerYes, true}, {185, kAnswerCancel, false}, {0, kAnswerYes, true},
+      {0, kAnswerNo, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.code) + " " + std::to_string(k.answer));
+    posted.clear();
+    opened.clear();
+    c.ResetStatus();
+    const std::string text = "question " + std::to_string(k.code);
+    if (k.code == 0) {
+      ASSERT_TRUE(c.SetStatus(kStatusNoMoreTournamentGames, 8));
+      c.RequestRefresh(true);
+    } else {
+      ASSERT_TRUE(c.AskTournamentQuestion(k.code, text, 4));
+    }
+    c.OnlineTick();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, k.code == 0 ? "There are no more matches in the tournament. Do "
+                                             "you wish to Leave the Tournament Area?"
+                                           : text);
+    EXPECT_EQ(opened[0].second, kButtonsYesNo);
+    c.OnStatusBoxResult(k.answer);
+    EXPECT_EQ(posted, k.posts ? std::vector<int>{kCommandTournamentArea} : std::vector<int>{});
+    EXPECT_EQ(c.Status(), kStatusIdle);
+  }
+
+  // Behind a weightier prompt: that prompt's OK is not the question's yes.
+  c.ResetStatus();
+  posted.clear();
+  opened.clear();
+  ASSERT_TRUE(c.SetStatus(22, 6));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  ASSERT_TRUE(c.AskTournamentQuestion(129, "in five minutes", 4));
+  c.OnlineTick();
+  c.OnStatusBoxResult(kAnswerOk);
+  EXPECT_TRUE(posted.empty());
+  c.OnlineTick();
+  EXPECT_EQ(opened,
+            (std::vector<std::pair<std::string, int>>{{"Could not create session", kButtonsOk},
+                                                      {"in five minutes", kButtonsYesNo}}));
+  c.OnStatusBoxResult(kAnswerYes);
+  EXPECT_EQ(posted, std::vector<int>{kCommandTournamentArea});
+}
+
 TEST(SessionTexts, TimeControlAndRatedTexts) {
   const struct {
     std::uint32_t flags;

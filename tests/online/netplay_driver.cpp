@@ -116,6 +116,34 @@
 //   sessions                  print each listed session as "listed <creator>
 //                             reachable <0|1> quality <1..999>", then "seats
 //                             <creator> playing <0|1> watchers <n>/<most>"
+// The tournament area and tournaments, through the web host of "web" (its
+// tournament scripts) and the lobby's folders:
+//   area                      Join or Leave Tournament Area: the folder the
+//                             front chooses for the area, or back to an
+//                             ordinary one: "area <0|1> folder <id>"
+//   tourney create <slots>    a round robin of 5-minute games, starting in
+//                             ten minutes: "tourney created" or "tourney
+//                             refused <answer>"
+//   tourney join              join the newest listed tournament (waiting
+//                             for one to be listed): "tourney joined" or
+//                             "tourney refused <answer>"
+//   tourney players <n>       wait until the newest tournament has n players
+//   tourney clock <seconds>   move the host's test clock forward
+//   tourney next              wait for the next scheduled game: "scheduled
+//                             <round> <white> <black>" or, after 60 s, "no game"
+//   as <white|black|bye> <command>
+//                             the command only for that part in the first
+//                             round of the scheduled game (bye: no game in it)
+//   tourney play              meet the scheduled game, as Join scheduled game
+//                             does: the host is told the player came; White
+//                             opens the room ("tourney room"), Black waits
+//                             for White's room to be listed and reachable
+//                             and enters it ("entering")
+//   tourney result            report the finished game's result: "tourney
+//                             reported <answer>"
+//   tourney standings [n]     once the host has booked n games (within 60
+//                             s): "standing <name> <wins> <draws> <losses>"
+//                             each
 //   challenge <nick>          challenge that player into the own room; the
 //                             challenged copy prints "toast <notice>"
 //   click toast               click the last notification shown
@@ -170,6 +198,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -178,6 +207,8 @@
 
 #include "competition/clan_rows.h"
 #include "competition/competition_lists.h"
+#include "competition/competition_replies.h"
+#include "competition/tournament_rows.h"
 #include "drills/quiz_record.h"
 #include "online/front/web_client.h"
 #include "online/lesson_messages.h"
@@ -381,6 +412,13 @@ class Driver {
     std::string rest;
     std::getline(words >> std::ws, rest);
     if (command.empty() || command[0] == '#') return 0;
+    if (command == "as") {
+      std::istringstream parts(rest);
+      std::string part, inner;
+      parts >> part;
+      std::getline(parts >> std::ws, inner);
+      return part == Part() ? Run(inner) : 0;
+    }
     if (command == "enter" && rest.rfind("room ", 0) != 0) {
       nick_ = rest;
       chats_.SetLanMode(true);
@@ -620,6 +658,21 @@ class Driver {
       return 0;
     }
     if (command == "clan") return RunClan(rest);
+    if (command == "tourney") return RunTournament(rest);
+    if (command == "area") {
+      // The toggle of the online room's command, with the yes already given:
+      // the game at the table is left first, as the yes does.
+      controller_.LeaveOnlineGame();
+      const bool inArea = front_.InTournamentArea() != 0;
+      const std::int32_t target = front_.TournamentOrLobbyId(!inArea);
+      if (target == -1) return 1;
+      front_.SetLobbyToJoin(target);
+      front_.Command(19);
+      if (Settle() != kCommandDone) return 1;
+      Say("area " + std::to_string(front_.InTournamentArea()) + " folder " +
+          std::to_string(front_.GetCurrentLobbyGroup()));
+      return 0;
+    }
     if (command == "sessions") {
       if (front_.Connection() == nullptr) return 1;
       const CSessionList& sessions = front_.Connection()->sessions;
@@ -1537,6 +1590,158 @@ class Driver {
     }
     return 2;
   }
+
+  int RunTournament(const std::string& rest) {
+    std::istringstream words(rest);
+    std::string verb;
+    int number = 0;
+    words >> verb >> number;
+    if (verb == "create") {
+      const std::string answer = AskWeb([&](WebClient::Callback cb) {
+        web_.CreateTournament(nick_, nick_ + " cup", 0, 0, 5, 600, 1000, 1400, number, -1, "", cb);
+      });
+      Say(std::atoi(answer.c_str()) > 0 ? "tourney created" : "tourney refused " + answer);
+      return 0;
+    }
+    if (verb == "join") {
+      const int id = NewestTournament();
+      if (id == 0) return 1;
+      const std::string answer =
+          AskWeb([&](WebClient::Callback cb) { web_.JoinTournament(nick_, id, "", cb); });
+      Say(std::atoi(answer.c_str()) > 0 ? "tourney joined" : "tourney refused " + answer);
+      return 0;
+    }
+    if (verb == "clock") {
+      const std::string answer = AskWeb([&](WebClient::Callback cb) {
+        web_.SendRequest("test/advanceclock.php", "seconds=" + std::to_string(number), cb);
+      });
+      return answer == "nothing" || answer == "-1" ? 1 : 0;
+    }
+    if (verb == "players") {
+      const int id = NewestTournament();
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      while (id != 0 && Clock::now() < end) {
+        const auto players = ReadTournamentPlayersReply(
+            AskWeb([&](WebClient::Callback cb) { web_.GetTournamentPlayers(nick_, id, cb); }));
+        if (players && static_cast<int>(players->players.size()) >= number) return 0;
+        RunFor(500);
+      }
+      return 1;
+    }
+    if (verb == "next") {
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      do {
+        match_ = ScheduledMatchState{};
+        const std::string answer =
+            AskWeb([&](WebClient::Callback cb) { web_.GetNextGame(nick_, -1, cb); });
+        TakeNextGame(match_, answer, nick_);
+        if (match_.tournamentId == 0) RunFor(500);
+      } while (match_.tournamentId == 0 && Clock::now() < end);
+      if (match_.tournamentId == 0)
+        Say("no game");
+      else
+        Say("scheduled " + std::to_string(match_.round) + " " + match_.whiteName + " " +
+            match_.blackName);
+      return 0;
+    }
+    if (verb == "play") {
+      if (match_.tournamentId == 0 || front_.InTournamentArea() == 0) return 1;
+      // The host's record of who came decides an absence: said first.
+      AskWeb([&](WebClient::Callback cb) {
+        web_.SendTournamentGameStart(nick_, match_.tournamentId, match_.round, match_.whiteName,
+                                     match_.blackName, 0, cb);
+      });
+      if (strcasecmp(match_.whiteName.c_str(), nick_.c_str()) == 0) {
+        front_.CreateGameSession(2, 0, false, kTournamentFlags, 1, 5, 0, 0, match_.tournamentId, 0,
+                                 0, 0, 0);
+        front_.Command(6);
+        if (Settle() != kCommandDone) return 1;
+        Say("tourney room");
+        return 0;
+      }
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      while (Clock::now() < end) {
+        const CSessionList& sessions = front_.Connection()->sessions;
+        for (int i = 0; i < sessions.Count(); ++i) {
+          const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
+          if (strcasecmp(session->params.creator, match_.whiteName.c_str()) != 0) continue;
+          // A room is joined once its game answers, as the Online Games page
+          // offers it: a join before White's copy hosts it finds no game.
+          if (!front_.IsSessionReachable(session->info.uid)) continue;
+          front_.SetSpectator(false);
+          front_.SetJoinSessionId(session->params.id);
+          front_.Command(7);
+          if (front_.LastCommandStatus() == kCommandFailed) return 1;
+          Say("entering");
+          return 0;
+        }
+        Turn();
+      }
+      return 1;
+    }
+    if (verb == "result") {
+      const GameRecord* game = GameOfRoom(kLanRoomId);
+      if (game == nullptr || match_.tournamentId == 0) return 1;
+      const bool white = strcasecmp(match_.whiteName.c_str(), nick_.c_str()) == 0;
+      const std::string answer = AskWeb([&](WebClient::Callback cb) {
+        web_.SendTournamentResult(nick_, match_.tournamentId, match_.round, match_.whiteName,
+                                  match_.blackName, TournamentResultToReport(game->result, white),
+                                  cb);
+      });
+      Say("tourney reported " + answer);
+      return 0;
+    }
+    if (verb == "standings") {
+      const int id = NewestTournament();
+      if (id == 0) return 1;
+      // Waiting until the host has booked that many games (each counts for
+      // both of its players).
+      const auto end = Clock::now() + std::chrono::seconds(60);
+      std::optional<TournamentPlayersReply> players;
+      for (;;) {
+        players = ReadTournamentPlayersReply(
+            AskWeb([&](WebClient::Callback cb) { web_.GetTournamentPlayers(nick_, id, cb); }));
+        int counted = 0;
+        for (const TournamentPlayerEntry& p :
+             players ? players->players : std::vector<TournamentPlayerEntry>{})
+          counted += p.wins + p.draws + p.losses;
+        if ((players && counted >= 2 * number) || Clock::now() >= end) break;
+        RunFor(500);
+      }
+      if (!players) return 1;
+      for (const TournamentPlayerEntry& p : players->players)
+        Say("standing " + p.name + " " + std::to_string(p.wins) + " " + std::to_string(p.draws) +
+            " " + std::to_string(p.losses));
+      return 0;
+    }
+    return 2;
+  }
+
+  // The newest listed tournament's id, waiting up to 30 s for one; 0 none.
+  int NewestTournament() {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const std::string answer =
+          AskWeb([&](WebClient::Callback cb) { web_.GetTournaments(nick_, cb); });
+      const auto list = ReadTournamentsReply(answer);
+      if (list && !list->tournaments.empty()) return list->tournaments[0].id;  // newest first
+      if (Clock::now() >= end) {
+        Say("tourney list " + answer + " " + web_.LastError());
+        return 0;
+      }
+      RunFor(500);
+    }
+  }
+
+  // The own part in the first round of the scheduled game.
+  std::string Part() const {
+    if (match_.tournamentId == 0 || match_.round != 1) return "bye";
+    return strcasecmp(match_.whiteName.c_str(), nick_.c_str()) == 0 ? "white" : "black";
+  }
+
+  // A tournament game: rated, of the tournament, 5 minutes a game.
+  static constexpr std::uint32_t kTournamentFlags = 0x902;
+  ScheduledMatchState match_;
 
   std::unique_ptr<WebClient> clanWeb_;
   CClanList clans_;

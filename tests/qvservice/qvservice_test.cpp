@@ -1932,7 +1932,7 @@ TEST_F(ServiceFrontTest, ANewAccountLogsInLandsInAFolderAndSeesPlayersAndRooms) 
   ASSERT_EQ(Run(2), kCommandDone);
   EXPECT_EQ(Connection()->State(), kConnectionLobby);
   EXPECT_EQ(Connection()->GroupId(), kHostFolderOpen);
-  EXPECT_EQ(Connection()->Folders().size(), 2u);
+  EXPECT_EQ(Connection()->Folders().size(), 3u);
   EXPECT_TRUE(RunUntil([&] { return front_->RefreshLobbyInfo(); }));
   // Outside service mode there is no lobby data to show.
   front_->SetMode(kModeLan);
@@ -2104,7 +2104,7 @@ TEST_F(ServiceFrontTest, ChangingLobbyLeavesTheOldFolderAndJoinsTheChosenOne) {
   std::vector<std::string> names;
   for (const ServiceFolder& folder : front_->Lobbies())
     names.push_back(folder.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Open play", "Rated play"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Open play", "Rated play", "Tournament area"}));
 
   // The move: the chosen folder is joined once, the old one's players go,
   // the new one's come, and both folders' members hear it.
@@ -2130,6 +2130,63 @@ TEST_F(ServiceFrontTest, ChangingLobbyLeavesTheOldFolderAndJoinsTheChosenOne) {
   observer_.log.clear();
   front_->SetLobbyToJoin(99);
   EXPECT_EQ(Run(19), kCommandFailed);
+}
+
+// The tournament area is a folder of its own: the client knows it by the
+// tournament game identifier in its description, enters it by the id the
+// front chooses for the area, makes its rooms there under that identifier,
+// and goes back to an ordinary folder the same way.
+TEST_F(ServiceFrontTest, TheTournamentAreaIsEnteredAndLeftAsAFolderOfItsOwn) {
+  auto bobSession = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(bobSession);
+  RawLobbyMember bob;
+  ASSERT_TRUE(bob.Enter(*bobSession, "bob", host_->Router()));
+  PxList joinArea;
+  joinArea.AddInt(kHostFolderTournament);
+  joinArea.AddString("");
+  joinArea.AddInt(0);
+  bob.Request(23, joinArea);
+  ASSERT_TRUE(bob.Next(23, [](const PxList&) { return true; }));
+
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  Open("ada", "pw-ada-1");
+  ASSERT_EQ(Run(2), kCommandDone);
+  // The log-in takes an ordinary folder; the area's is listed beside it.
+  ASSERT_EQ(front_->GetCurrentLobbyGroup(), kHostFolderOpen);
+  EXPECT_EQ(front_->InTournamentArea(), 0);
+  std::vector<std::pair<std::string, int>> kinds;
+  for (const ServiceFolder& folder : front_->Lobbies())
+    kinds.emplace_back(folder.name, folder.kind);
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, int>>{
+                       {"Open play", 0}, {"Rated play", 0}, {"Tournament area", 1}}));
+  EXPECT_EQ(front_->TournamentOrLobbyId(true), kHostFolderTournament);
+
+  front_->SetLobbyToJoin(front_->TournamentOrLobbyId(true));
+  ASSERT_EQ(Run(19), kCommandDone);
+  EXPECT_EQ(front_->GetCurrentLobbyGroup(), kHostFolderTournament);
+  EXPECT_EQ(front_->InTournamentArea(), 1);
+  EXPECT_TRUE(bob.Next(50, Names(kHostFolderTournament, "ada")));
+  EXPECT_TRUE(RunUntil([&] { return Connection()->players.FindIdByName("bob") != 0xFFFF; }));
+
+  // A room made in the area is announced under the tournament identifier.
+  front_->CreateGameSession(2, 0, false, 0, 1, 300, 5, 0, -1, 0, 0, 0, 18900);
+  ASSERT_EQ(Run(6), kCommandDone);
+  EXPECT_TRUE(bob.Next(54, [&](const PxList& record) {
+    std::int32_t id = 0;
+    std::string identifier;
+    return record.GetInt(2, id) && id == Connection()->RoomId() &&
+           record.GetStdString(8, identifier) && identifier == kHostTournamentGameId;
+  }));
+  ASSERT_EQ(Run(18), kCommandDone);
+
+  // Back: the ordinary folder the front chooses, out of the area.
+  const std::int32_t back = front_->TournamentOrLobbyId(false);
+  EXPECT_EQ(back, kHostFolderOpen);
+  front_->SetLobbyToJoin(back);
+  ASSERT_EQ(Run(19), kCommandDone);
+  EXPECT_EQ(front_->GetCurrentLobbyGroup(), kHostFolderOpen);
+  EXPECT_EQ(front_->InTournamentArea(), 0);
+  EXPECT_TRUE(bob.Next(51, Names(kHostFolderTournament, "ada")));
 }
 
 }  // namespace

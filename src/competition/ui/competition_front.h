@@ -50,6 +50,10 @@ struct CompetitionFront {
   std::function<void()> leaveOnlineGame;
   std::function<void(bool all)> closeDialogs;
   std::function<void(int state, int priority)> setStatus;
+  // A Yes/No question of the tournament watch in the status prompt; its
+  // yes takes the user to the tournament area or the board. False when the
+  // prompt is off.
+  std::function<bool(int message, const std::string& text, int priority)> askTournamentQuestion;
   std::function<void(bool show)> requestRefresh;
   std::function<void(int action)> setPendingAction;  // kPending...
   std::function<void(bool set)> setJoinGameFlag;

@@ -177,14 +177,20 @@ void CompetitionListWindow::OnlineEvent(int code, const GetGameChoice* choice) {
       for (int tab = 0; tab < tabs_->count(); ++tab)
         if (tab == 0 || !serviceMode_) tabs_->setTabEnabled(tab, true);
       break;
-    case kEventLobbySwitch:
-      if (FrontInTournamentArea() == 0) {
-        tabs_->setTabEnabled(0, true);
-        currentTab_ = 0;
-        tabs_->setCurrentIndex(0);
-        UpdateCounts();
-      }
+    case kEventLobbySwitch: {
+      // The tournament area shows its tournaments alone; an ordinary folder
+      // opens on its games with every page offered.
+      const bool area = FrontInTournamentArea() != 0;
+      if (!serviceMode_) break;
+      if (!area) tabs_->setTabEnabled(0, true);
+      currentTab_ = area ? 3 : 0;
+      tabs_->setCurrentIndex(currentTab_);
+      UpdateCounts();
+      if (area && tournaments_ != nullptr) tournaments_->Request();
+      for (int tab : {0, 1, 2, 4, 5})
+        if (tab < tabs_->count()) tabs_->setTabEnabled(tab, !area);
       break;
+    }
     default:
       break;
   }

@@ -32,6 +32,9 @@ namespace {
 
 constexpr int kPasswordMax = 16;
 constexpr int kNextGameRetryMs = 5000;
+// The question whether to leave the tournament area once its games are over.
+constexpr int kNoMoreTournamentGamesPrompt = 94;
+constexpr int kNoMoreGamesPriority = 8;
 // A tournament game's session: rated, tournament, two players.
 constexpr std::uint32_t kTournamentGameFlags = 0x902;
 
@@ -127,10 +130,16 @@ std::string WatchMessageText(int message) {
   return TournamentMatchMessageText(message);
 }
 
+// The watch's messages that ask to go to the tournament area.
+bool IsAreaQuestion(int message) {
+  return (message >= kMatchIn10Minutes && message <= kMatchStarts) || message == kMatchInProgress;
+}
+
 }  // namespace
 
 void RequestNextTournamentGame() {
   ScheduledMatchState& m = TheScheduledMatch();
+  const std::int32_t previous = m.tournamentId;
   ScheduledMatchState kept;
   kept.notified = m.notified;
   kept.areaNotice = m.areaNotice;
@@ -138,14 +147,20 @@ void RequestNextTournamentGame() {
   kept.menuKey = m.menuKey;
   m = kept;
   if (FrontConnectionState() < kWebLoggedInState) return;
-  TheWebClient().GetNextGame(WebAccountName(), -1, Deliver([](const std::string& answer) {
-                               // The host's "retry": asked again a little later,
-                               // never in a loop with its answers.
-                               if (TakeNextGame(TheScheduledMatch(), answer, WebAccountName()) ==
-                                   NextGameOutcome::kAskAgain)
-                                 QTimer::singleShot(kNextGameRetryMs,
-                                                    [] { RequestNextTournamentGame(); });
-                             }));
+  TheWebClient().GetNextGame(
+      WebAccountName(), -1, Deliver([previous](const std::string& answer) {
+        const NextGameOutcome outcome = TakeNextGame(TheScheduledMatch(), answer, WebAccountName());
+        // The host's "retry": asked again a little later, never in a loop
+        // with its answers.
+        if (outcome == NextGameOutcome::kAskAgain)
+          QTimer::singleShot(kNextGameRetryMs, [] { RequestNextTournamentGame(); });
+        // The tournament played out: the area has nothing more for the user.
+        if (outcome == NextGameOutcome::kNoGame && previous != 0 && FrontInTournamentArea() != 0) {
+          if (const auto& set = TheCompetitionFront().setStatus)
+            set(kNoMoreTournamentGamesPrompt, kNoMoreGamesPriority);
+          Refresh();
+        }
+      }));
 }
 
 void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite) {
@@ -234,10 +249,15 @@ void WatchTournamentMatch() {
   in.whiteSessionListed = WhiteSession() != nullptr;
   in.readyForOnlinePlay = front.readyForOnlinePlay && front.readyForOnlinePlay();
   MatchWatchActions act;
-  act.showMessage = [](int message, int) {
+  act.showMessage = [](int message, int priority) {
     const std::string text = WatchMessageText(message);
+    if (text.empty()) return false;
+    // The reminders and the game in progress ask whether to go to the area
+    // (or, at the start inside it, to the board); the rest only tell.
+    const auto& ask = TheCompetitionFront().askTournamentQuestion;
+    if (ask && IsAreaQuestion(message)) return ask(message, text, priority);
     Notice(text);
-    return !text.empty();
+    return true;
   };
   act.requestRefresh = [] { Refresh(); };
   act.requestNextGame = [] { RequestNextTournamentGame(); };

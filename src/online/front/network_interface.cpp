@@ -9,6 +9,7 @@
 #include "net/game_client.h"
 #include "net/inet_socket.h"
 #include "net/net_startup.h"
+#include "online/front/px_connection.h"
 
 namespace qv {
 namespace {
@@ -454,6 +455,11 @@ std::uint8_t CNetworkInterface::InTournamentArea() const {
   for (const ServiceFolder& folder : connection_->LobbyFolders())
     if (folder.groupId == current) return folder.kind == 1 ? 1 : 0;
   return 0;
+}
+
+std::int32_t CNetworkInterface::TournamentOrLobbyId(bool toArea) const {
+  if (connection_ == nullptr || !IsServiceMode()) return -1;
+  return ChooseFolder(connection_->LobbyFolders(), toArea ? 1 : 0);
 }
 
 std::vector<ServiceFolder> CNetworkInterface::Lobbies() const {

@@ -151,6 +151,10 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   // In service mode from state 4: 1 when the current lobby folder is one of
   // the tournament area; else 0.
   std::uint8_t InTournamentArea() const;
+  // The folder to join to enter the tournament area (toArea) or to go back
+  // to an ordinary folder: of that kind, chosen as a log-in chooses one;
+  // -1 when the service lists none of that kind.
+  std::int32_t TournamentOrLobbyId(bool toArea) const;
   // The service's lobby folders (none on a LAN), the current one's id (-1
   // none), a fresh listing of their counts, and the folder the next change
   // of lobby (command 19) joins (-1 none chosen).

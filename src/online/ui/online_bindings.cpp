@@ -219,6 +219,11 @@ void FillCompetitionFront() {
   table.requestRefresh = [](bool show) {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
+  // The competition windows' rules for the tournament area ask the front.
+  table.inTournamentArea = [] { return Front() != nullptr ? int{Front()->InTournamentArea()} : 0; };
+  table.askTournamentQuestion = [](int message, const std::string& text, int priority) {
+    return Controller() != nullptr && Controller()->AskTournamentQuestion(message, text, priority);
+  };
   table.hasChallengeTarget = HasChallengeTarget;
   table.clearChallengeTarget = [] { ForgetChallengeTarget(false); };
   table.withdrawChallenge = [] { ForgetChallengeTarget(true); };
@@ -347,6 +352,9 @@ void FillRoomCalls() {
     if (Front() != nullptr) Front()->SetLobbyToJoin(id);
   };
   calls.currentLobby = [] { return Front() != nullptr ? Front()->GetCurrentLobbyGroup() : -1; };
+  calls.tournamentOrLobbyId = [](bool toArea) {
+    return Front() != nullptr ? Front()->TournamentOrLobbyId(toArea) : -1;
+  };
   calls.changeLobby = [] {
     if (Front() == nullptr) return false;
     Front()->Command(kCommandChangeLobbyFolder);
@@ -458,6 +466,9 @@ void HookController(CNetMenuInterface& controller) {
   services.lobbyChanged = [moved] {
     if (moved) moved();
     if (CompetitionListWindow* list = TheCompetitionList()) list->AskFolderListsAgain();
+    // In the tournament area or out of it: the menus' texts and states follow.
+    const auto& state = TheOnlineRoomCalls().connectionState;
+    if (InOnlineRoom() && state && state() >= 4) SetLoggedInMenus();
   };
   services.updateMenus = [](bool atTable) {
     if (!InOnlineRoom()) return;

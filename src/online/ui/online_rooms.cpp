@@ -74,9 +74,17 @@ RoomState& State() {
 
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {kCommandModifyUserInfo, kCommandChangeUser,
-                                     kCommandTournamentArea, kCommandWebBrowser,
+constexpr int kNotBuiltCommands[] = {kCommandModifyUserInfo, kCommandChangeUser, kCommandWebBrowser,
                                      kCommandMiniGameWindow50};
+// The tournament area is kept for scheduled tournament games: what would
+// start or look for any other game, or found a ladder or a clan, is greyed
+// there.
+constexpr int kGreyedInArea[] = {kCommandCreateSimulGame, kCommandGetGame, kCommandCreateLadder,
+                                 kCommandCreateClan};
+constexpr const char* kJoinAreaText = "&Join Tournament Area";
+constexpr const char* kLeaveAreaText = "&Leave Tournament Area";
+constexpr const char* kCreateGameText = "Cr&eate Game";
+constexpr const char* kJoinScheduledText = "Join scheduled game";
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
@@ -89,6 +97,17 @@ bool IsCommunityCommand(int command) {
 
 int ConnectionState();
 
+// Logged in to the service and in a folder of the tournament area.
+bool InArea() {
+  return OnlineServiceMode() && ConnectionState() >= 4 && FrontInTournamentArea() != 0;
+}
+
+bool GreyedInArea(int command) {
+  return std::find(std::begin(kGreyedInArea), std::end(kGreyedInArea), command) !=
+             std::end(kGreyedInArea) &&
+         InArea();
+}
+
 bool NotBuilt(int command) {
   if (std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
       std::end(kNotBuiltCommands))
@@ -99,6 +118,11 @@ bool NotBuilt(int command) {
   if (command == kCommandChangeLobby)
     return !OnlineServiceMode() || !TheOnlineRoomCalls().runLobbyList ||
            !TheOnlineRoomCalls().changeLobby || ConnectionState() < 4;
+  // The area is a folder of the service's, entered like any other.
+  if (command == kCommandTournamentArea)
+    return !OnlineServiceMode() || !TheOnlineRoomCalls().tournamentOrLobbyId ||
+           !TheOnlineRoomCalls().setLobbyToJoin || !TheOnlineRoomCalls().changeLobby ||
+           ConnectionState() < 4;
   if (IsCommunityCommand(command))
     return !TheOnlineRoomCalls().toggleCommunityWindow ||
            (OnlineServiceMode() && ConnectionState() < 4);
@@ -112,7 +136,8 @@ QMenu* RoomMenu() {
 
 void Enable(int command, bool enable) {
   if (QMenu* menu = RoomMenu())
-    SetMenuCommandEnabledOfMenu(menu, command, enable && !NotBuilt(command));
+    SetMenuCommandEnabledOfMenu(menu, command,
+                                enable && !NotBuilt(command) && !GreyedInArea(command));
 }
 
 void EnableAll(std::initializer_list<int> commands, bool enable) {
@@ -195,6 +220,26 @@ void ChangeLobby() {
   if (lobby == -1 || lobby == current) return;
   if (calls.setLobbyToJoin) calls.setLobbyToJoin(lobby);
   Prompt(kStatusChangeLobby);
+}
+
+// Join or Leave Tournament Area: the area's folder, or back to an ordinary
+// one, asked first like any change of folder (the yes moves).
+void ToggleTournamentArea() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const std::int32_t target = calls.tournamentOrLobbyId(!InArea());
+  if (target == -1) return;  // the service lists no folder of that kind
+  calls.setLobbyToJoin(target);
+  Prompt(kStatusChangeLobby);
+}
+
+// The texts that follow the area: Join or Leave Tournament Area, and Create
+// Game, which in the area joins the scheduled game.
+void SetAreaTexts(QMenu* menu, bool area) {
+  if (menu == nullptr) return;
+  if (QAction* toggle = FindMenuCommand(menu, kCommandTournamentArea))
+    toggle->setText(area ? kLeaveAreaText : kJoinAreaText);
+  if (QAction* create = FindMenuCommand(menu, kCommandCreateOnlineGame))
+    create->setText(area ? kJoinScheduledText : kCreateGameText);
 }
 
 void SetUpOnlineRoom(RoomInfo* room) {
@@ -411,14 +456,16 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandPocket:
       return State().lobbyMode ? 1 : 0;
     case kCommandCreateOnlineGame:
-      if (enabled && ConnectionState() >= 4) {
+      if (enabled && InArea()) {
+        JoinTournamentGame();
+      } else if (enabled && ConnectionState() >= 4) {
         ShowToolWindow(kCreateGameSlot);
         EnableCreateGameWindow(true);
         UpdateCreateGameButton();
       }
       return 1;
     case kCommandGetGame:
-      if (enabled && ConnectionState() >= 4) ShowToolWindow(kGetGameSlot);
+      if (enabled && ConnectionState() >= 4 && !InArea()) ShowToolWindow(kGetGameSlot);
       return 1;
     case kCommandCreateSimulGame:
       if (enabled && ConnectionState() >= 4) OpenSimulGameWindow(OnlineServiceMode(), false);
@@ -436,7 +483,7 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       if (calls.openQuiz) calls.openQuiz();
       return 1;
     case kCommandCreateLadder:
-      if (ConnectionState() >= 4) RunCreateLadderWizard();
+      if (ConnectionState() >= 4 && !InArea()) RunCreateLadderWizard();
       return 1;
     case kCommandCreateClan:
       if (ConnectionState() >= 4 && FrontInTournamentArea() == 0)
@@ -482,6 +529,9 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       if (!enabled || PendingCommand() != 0) return 1;
       ChangeLobby();
       return 1;
+    case kCommandTournamentArea:
+      if (enabled && PendingCommand() == 0 && !NotBuilt(command)) ToggleTournamentArea();
+      return 1;
     case kCommandPendingRoomSwitch: {
       const int target = State().pendingRoom;
       State().pendingRoom = kNoPendingRoom;
@@ -502,8 +552,9 @@ void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argumen
       PopupCommand(kCommandToolWindow22),   PopupCommand(kCommandToolWindow23),
       PopupCommand(kCommandSimulGamesList), PopupCommand(kCommandHideWindows)};
   static constexpr PopupMenuItem kActions[] = {
-      PopupCommand(kCommandRematch), PopupCommand(kCommandResign), PopupCommand(kCommandOfferDraw),
-      PopupCommand(kCommandReplayMove), PopupSubmenu(room_popup::kAnalysis)};
+      PopupCommand(kCommandTournamentArea), PopupCommand(kCommandRematch),
+      PopupCommand(kCommandResign),         PopupCommand(kCommandOfferDraw),
+      PopupCommand(kCommandReplayMove),     PopupSubmenu(room_popup::kAnalysis)};
   static constexpr PopupMenuItem kGame[] = {
       PopupCommand(kCommandCreateSimulGame), PopupCommand(kCommandCreateOnlineGame),
       PopupCommand(kCommandLeaveBoard), PopupCommand(kCommandGetGame)};
@@ -513,9 +564,14 @@ void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argumen
   RoomInfo* room = RoomByIndex(OnlineRoomId());
   if (room == nullptr) return;
   UpdateRoomMenus();
-  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &room_popup::kPlayPreferences, &kActionsColumn,
-                                &kGameColumn, TheMainFrame()),
-                 room->menu);
+  PopupMenu* popup = BuildPopupMenu(&kWindowsColumn, &room_popup::kPlayPreferences, &kActionsColumn,
+                                    &kGameColumn, TheMainFrame());
+  const bool area = InArea();
+  if (QAction* toggle = popup->action(kCommandTournamentArea))
+    toggle->setText(area ? "Leave Tournament Area" : "Join Tournament Area");
+  if (QAction* create = popup->action(kCommandCreateOnlineGame))
+    create->setText(area ? kJoinScheduledText : "Create Game");
+  TrackRoomPopup(popup, room->menu);
 }
 
 // --- menu and window states ---
@@ -621,7 +677,9 @@ void ReturnToLobby(bool disableGameCommands) {
   ApplyRoomLayout(OnlineRoomId());
   Enable(kCommandToolWindow22, true);
   UpdateRoomMenus();
-  EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame}, true);
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame,
+             kCommandCreateTournament, kCommandCreateLadder, kCommandCreateClan},
+            true);
   if (disableGameCommands) {
     EnableAll(
         {kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
@@ -653,10 +711,25 @@ void EnableCommunityCommands() {
 }  // namespace
 
 void SetLoggedInMenus() {
+  const bool area = InArea();
+  if (area) {
+    // Only the scheduled game is played here: the windows that make or
+    // find other games go.
+    for (int slot : {kGetGameSlot, kCreateGameSlot, kCreateCCGameSlot})
+      ShowWindowSlot(slot, kShowHide);
+    for (int command : {kCommandCreateOnlineGame, kCommandGetGame, kCommandCreateCcGame})
+      Uncheck(command);
+  }
   EnableAll(
-      {kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby, kCommandCreateSimulGame},
+      {kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby, kCommandCreateSimulGame,
+       kCommandCreateLadder, kCommandCreateClan, kCommandCreateTournament, kCommandTournamentArea},
       true);
+  SetAreaTexts(RoomMenu(), area);
   EnableCommunityCommands();
+  // In the area or out of it: the Competition List shows the folder's pages.
+  if (OnlineServiceMode())
+    if (CompetitionListWindow* list = TheCompetitionList())
+      list->OnlineEvent(kEventLobbySwitch, nullptr);
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
       connect->setText(OnlineServiceMode() ? "Dis&connect" : "&Disconnect");
@@ -670,8 +743,10 @@ void SetLoggedOutMenus() {
   Uncheck(kCommandGetGame);
   Uncheck(kCommandCreateOnlineGame);
   EnableAll(
-      {kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby, kCommandCreateSimulGame},
+      {kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby, kCommandCreateSimulGame,
+       kCommandCreateLadder, kCommandCreateClan, kCommandCreateTournament, kCommandTournamentArea},
       false);
+  SetAreaTexts(RoomMenu(), false);
   EnableCommunityCommands();
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect)) connect->setText("&Connect");

@@ -71,6 +71,10 @@ struct OnlineRoomCalls {
   std::function<void(std::int32_t id)> setLobbyToJoin;
   std::function<std::int32_t()> currentLobby;
   std::function<bool()> changeLobby;
+  // The folder to join for the tournament area (true) or an ordinary folder
+  // (false); -1 when there is none. Join Tournament Area stays greyed
+  // without it.
+  std::function<std::int32_t(bool toArea)> tournamentOrLobbyId;
   std::function<std::int32_t(QWidget* owner)> runLobbyList;
   // Command 40234: the lesson's quiz dialog (the teacher's to write a
   // question, a student's with the question just received).
