@@ -116,6 +116,8 @@
 //   sessions                  print each listed session as "listed <creator>
 //                             reachable <0|1> quality <1..999>", then "seats
 //                             <creator> playing <0|1> watchers <n>/<most>"
+//   until seated <creator>    wait until the lobby knows a second player in
+//                             the session of that creator
 // The tournament area and tournaments, through the web host of "web" (its
 // tournament scripts) and the lobby's folders:
 //   area                      Join or Leave Tournament Area: the folder the
@@ -890,6 +892,25 @@ class Driver {
           if (state != lastState) {
             Say(state);
             lastState = std::move(state);
+          }
+        }
+        if (Clock::now() > end) return 1;
+        Turn();
+      }
+    }
+    if (command == "until" && rest.rfind("seated ", 0) == 0) {
+      // A newcomer to the lobby may hear of a session's second player some
+      // time after the session itself: wait for it.
+      const std::string creator = rest.substr(7);
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      for (;;) {
+        if (front_.Connection() != nullptr) {
+          const CSessionList& sessions = front_.Connection()->sessions;
+          for (int i = 0; i < sessions.Count(); ++i) {
+            const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
+            if (creator == session->params.creator &&
+                front_.FindSessionOpponent(session->params.id) != nullptr)
+              return 0;
           }
         }
         if (Clock::now() > end) return 1;

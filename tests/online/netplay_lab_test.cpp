@@ -648,6 +648,7 @@ exit
 )");
   const std::string cy = Script("cy", R"(enter Cy
 until lobby Ann: thirty
+until seated Ann
 sessions
 join Ann watch
 ply 30
