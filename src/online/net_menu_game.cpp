@@ -139,6 +139,7 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   if (redraw_ == 1) redraw_ = 0;
   waitAccepted_ = false;
   if (services_.clearGameLines) services_.clearGameLines();
+  if (services_.setSpectatorLabel) services_.setSpectatorLabel(lesson);
   StartOnlineGame();
   runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);

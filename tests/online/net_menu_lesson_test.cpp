@@ -10,6 +10,7 @@
 #include "lan_pair.h"
 #include "online/lesson_messages.h"
 #include "online/teach_lesson.h"
+#include "online/time_control.h"
 
 namespace qv {
 namespace {
@@ -74,6 +75,37 @@ TEST_F(LessonPair, WatchersAndStudentsShowTheirLobbyStateAndStudentsGetTheSteps)
   EXPECT_EQ(board, (std::vector<std::string>{"begin", "8:52", "6:67", "15:0"}));
   TheTeachLesson() = TeachLessonSession{};
 }
+
+// Each game that begins heads the chat's member list anew on both sides:
+// students in a lesson, spectators in any other game.
+struct LabelCase {
+  const char* name;
+  std::int32_t flags;
+  const char* label;
+};
+
+class MembersLabelPair : public testing_lan::LanPair,
+                         public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(MembersLabelPair, TheChatsMemberListIsHeadedForTheSessionsKind) {
+  std::vector<std::string> labels;
+  for (testing_lan::Side* side : {a_.get(), b_.get()}) {
+    const std::string who = side == a_.get() ? "host " : "guest ";
+    side->controller.Hooks().setSpectatorLabel = [&labels, who](bool lesson) {
+      labels.push_back(who + (lesson ? "Students:" : "Spectators:"));
+    };
+  }
+  StartGame(GetParam().flags);
+  const std::string label = GetParam().label;
+  EXPECT_EQ(labels, (std::vector<std::string>{"host " + label, "guest " + label}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, MembersLabelPair,
+    ::testing::Values(LabelCase{"unrated", 4, "Spectators:"},
+                      LabelCase{"rated", static_cast<std::int32_t>(kSessionRated | 4), "Spectators:"},
+                      LabelCase{"lesson", static_cast<std::int32_t>(kSessionLesson | 1), "Students:"}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

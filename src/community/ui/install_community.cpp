@@ -423,6 +423,9 @@ void HookController(CNetMenuInterface& controller) {
     }
     if (window != nullptr) window->AddLine(text, {}, true);
   };
+  services.setSpectatorLabel = [](bool lesson) {
+    if (GameChatWindow* window = TheGameChatWindow()) window->SetSpectatorLabel(lesson);
+  };
   services.showGameChatLine = [](const ChatLineEvent& line) {
     if (GameChatWindow* window = TheGameChatWindow())
       window->AddLine(line.text, line.name, line.info);
