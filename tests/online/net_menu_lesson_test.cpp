@@ -102,9 +102,10 @@ TEST_P(MembersLabelPair, TheChatsMemberListIsHeadedForTheSessionsKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, MembersLabelPair,
-    ::testing::Values(LabelCase{"unrated", 4, "Spectators:"},
-                      LabelCase{"rated", static_cast<std::int32_t>(kSessionRated | 4), "Spectators:"},
-                      LabelCase{"lesson", static_cast<std::int32_t>(kSessionLesson | 1), "Students:"}),
+    ::testing::Values(
+        LabelCase{"unrated", 4, "Spectators:"},
+        LabelCase{"rated", static_cast<std::int32_t>(kSessionRated | 4), "Spectators:"},
+        LabelCase{"lesson", static_cast<std::int32_t>(kSessionLesson | 1), "Students:"}),
     [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
