@@ -355,6 +355,17 @@ class Walk:
                          f"the chat's member list headed '{label}'", 20)
 
     @staticmethod
+    def check_members(copies, listed, not_listed):
+        """The in-game chat's member list shows those who watch or learn,
+        not those who play or teach."""
+        for c in copies:
+            def shown(c=c):
+                return all(c.ask(f"row {MEMBERS} {name}") != "none" for name in listed) and \
+                    all(c.ask(f"row {MEMBERS} {name}") == "none" for name in not_listed)
+            c.wait_until(shown, f"{', '.join(listed)} and no one else in {c.user}'s member list",
+                         20)
+
+    @staticmethod
     def boxed(c):
         """The program's question or result box, when one is up."""
         active = c.state().get("active", "")
@@ -518,8 +529,7 @@ class Walk:
             self.from_player_list(self.cy, "Ann", "Join Ann's lesson!")
             self.cy.wait_until(lambda: knight_on_d4(self.cy), "the knight on Cy's board", 40)
             self.check_members_label(self.copies, "Students:")
-            self.ann.wait_until(lambda: self.ann.ask(f"text {MEMBERS}") in ("Bo", "Cy"),
-                                "the students in the teacher's member list", 20)
+            self.check_members(self.copies, ["Bo", "Cy"], ["Ann"])
             for c in self.copies:
                 c.shot("students")
         self.step("a second student joins late from the Player List", late_student)
@@ -577,9 +587,7 @@ class Walk:
             self.from_player_list(self.cy, "Ann", "Watch the game")
             self.cy.wait_until(same_game(self.cy), "Cy to see the players' position", 40)
             self.check_members_label(self.copies, "Spectators:")
-            for c in players:
-                c.wait_until(lambda c=c: c.ask(f"text {MEMBERS}") == "Cy",
-                             "Cy among the spectators", 20)
+            self.check_members(self.copies, ["Cy"], ["Ann", "Bo"])
         self.step("Cy watches from the Player List", join_to_watch)
 
         def follow():
