@@ -25,6 +25,9 @@ namespace qv {
 namespace {
 
 constexpr int kLanResumePort = 18900;
+// Lobby states the Player List shows for a user at a table.
+constexpr std::uint8_t kLobbyPlaying = 1;
+constexpr std::uint8_t kLobbyTeaching = 2;
 
 std::string SessionText(const CSessionInfo& info) {
   std::uint8_t text[kSessionTextSize] = {};
@@ -141,6 +144,12 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   if (redraw_ == 1) redraw_ = 0;
   waitAccepted_ = false;
   if (services_.clearGameLines) services_.clearGameLines();
+  if (services_.setSpectatorLabel) services_.setSpectatorLabel(lesson);
+  // The lobby shows the players as playing and the teacher as teaching (the
+  // host had shown "Challenging" while waiting, the guest "Idle"); a
+  // watcher's and a student's states follow their first records.
+  if (!IsSpectating() && (!lesson || IsSessionHost()))
+    front_.SetLobbyState(lesson ? kLobbyTeaching : kLobbyPlaying);
   StartOnlineGame();
   runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);

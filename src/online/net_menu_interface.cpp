@@ -167,6 +167,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, showGameChatLine);
   QV_VISIT_SLOT(visit, table, showLobbyChatLine);
   QV_VISIT_SLOT(visit, table, clearGameLines);
+  QV_VISIT_SLOT(visit, table, setSpectatorLabel);
   QV_VISIT_SLOT(visit, table, showChallengeToast);
   QV_VISIT_SLOT(visit, table, postCommand);
   QV_VISIT_SLOT(visit, table, listChanged);

@@ -30,12 +30,13 @@ void CNetMenuInterface::SetUpLessonReceivers() {
   lessonHooks_.onTeachSteps = [this](const TeachSteps& steps) {
     if (steps.restart) {
       // A student's join is complete with the first steps; the lobby shows
-      // the student as learning.
+      // the student as learning (after the game's begin, which shows the
+      // user at the table).
       joinPending_ = false;
       front_.CompleteCommand(kCommandDone, 0, 0);
-      front_.SetLobbyState(kLobbyLearning);
       front_.Command(13);
       BeginGame(0, 1);
+      front_.SetLobbyState(kLobbyLearning);
     }
     ApplyTeachSteps(steps);
   };

@@ -80,6 +80,9 @@ struct NetMenuServices {
   // The status bar's lines of the game (the chat line and the board's own
   // line) emptied: what was said of the previous game is not of this one.
   std::function<void()> clearGameLines;
+  // The in-game chat's member list is headed for a new game: its students
+  // in a lesson (true), its spectators otherwise.
+  std::function<void(bool lesson)> setSpectatorLabel;
   // A challenge or lesson invitation into a listed session (its id and the
   // notice's text): the challenge notification, whose click asks
   // CNetMenuInterface::OnChallengeToastResult; empty: nothing is shown.

@@ -31,6 +31,7 @@
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/panels/thinking_lines_window.h"
+#include "chess/board.h"
 #include "chess/fen.h"
 #include "chess/notation.h"
 #include "game/chess_clock.h"
@@ -72,6 +73,25 @@ std::string StateAnswer() {
     out << "boardset=" << view->BoardSet().displayName << '\n';
     out << "flat=" << (view->Display()->IsFlatSet() ? 1 : 0) << '\n';
     out << "scene=" << (board != nullptr && board->SceneMenu() != nullptr ? 1 : 0) << '\n';
+  }
+  // What the board shows, rank 8 first, a letter a piece (White's upper
+  // case), '.' an empty square: a lesson's board is the teacher's, not a game's.
+  if (BoardView* view = CurrentBoardView()) {
+    out << "shown=";
+    for (int rank = 0; rank < 8; ++rank) {
+      out << (rank == 0 ? "" : "/");
+      for (int file = 0; file < 8; ++file) {
+        const int piece = view->DisplayedPieceAt(rank * 16 + file);
+        const int kind = KindOf(piece);
+        char letter = '.';
+        if (piece != 0 && piece != 255 && kind <= kPawn) {
+          letter = "kqrbnp"[kind];
+          if (ColourOf(piece) == kWhite) letter = static_cast<char>(letter - 'a' + 'A');
+        }
+        out << letter;
+      }
+    }
+    out << '\n';
   }
   if (GameRecord* game = CurrentGame()) {
     out << "fen=" << WriteFen(game->board, game->sideToMove, 1, true) << '\n';
@@ -355,6 +375,47 @@ std::string TextAnswer(const QString& name) {
   return widget->windowTitle().toStdString();
 }
 
+// The screen rectangle of a list's row, found by the text of one of its
+// cells: "<list> <text>" (a player's row of the Player List by his name).
+std::string RowAnswer(const std::string& rest) {
+  const std::size_t space = rest.find(' ');
+  if (space == std::string::npos) return "error: row <list> <text>";
+  auto* view =
+      qobject_cast<QAbstractItemView*>(FindWidget(QString::fromStdString(rest.substr(0, space))));
+  if (view == nullptr || view->model() == nullptr) return "none";
+  const QString text = QString::fromStdString(rest.substr(space + 1));
+  const QAbstractItemModel* model = view->model();
+  for (int row = 0; row < model->rowCount(); ++row)
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QModelIndex index = model->index(row, column);
+      if (index.data().toString() != text) continue;
+      const QRect area = view->visualRect(index);
+      if (area.isEmpty()) return "none";
+      const QPoint corner = view->viewport()->mapToGlobal(area.topLeft());
+      std::ostringstream out;
+      out << corner.x() << ' ' << corner.y() << ' ' << area.width() << ' ' << area.height();
+      return out.str();
+    }
+  return "none";
+}
+
+// The screen rectangle of an entry of the open pop-up menu (a right-click
+// menu), by its text; a greyed entry is said to be.
+std::string PopupAnswer(const QString& text) {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (menu == nullptr) return "none";
+  for (QAction* action : menu->actions()) {
+    if (WithoutMnemonic(action->text()) != text || !action->isVisible()) continue;
+    if (!action->isEnabled()) return "error: greyed";
+    const QRect area = menu->actionGeometry(action);
+    const QPoint corner = menu->mapToGlobal(area.topLeft());
+    std::ostringstream out;
+    out << corner.x() << ' ' << corner.y() << ' ' << area.width() << ' ' << area.height();
+    return out.str();
+  }
+  return "none";
+}
+
 // The modal dialog's (else the active window's) visible buttons, edits and
 // labels, a line each: what a failing journey reports it saw.
 std::string ListAnswer() {
@@ -416,6 +477,8 @@ std::string AnswerJourneyQuestion(const std::string& question) {
   if (verb == "widget") return WidgetAnswer(QString::fromStdString(rest));
   if (verb == "text") return TextAnswer(QString::fromStdString(rest));
   if (verb == "list") return ListAnswer();
+  if (verb == "row") return RowAnswer(rest);
+  if (verb == "popup") return PopupAnswer(QString::fromStdString(rest));
   return "error: unknown question";
 }
 

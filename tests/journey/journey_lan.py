@@ -15,8 +15,14 @@ window or position does not come.
 
 The lesson walk (--walk lesson) takes them through a lesson instead: Ann
 teaches, Bo joins as her student; she puts a knight on the teaching board and
-updates her student's board, then asks a multiple-answers quiz that Bo
-answers.
+updates her student's board; Cy, a third user, comes late to the lesson from
+the Player List and finds the knight on his board; she asks a
+multiple-answers quiz that Bo answers right and Cy wrong, and the lesson's
+chat heads its member list "Students:".
+
+The watching walk (--walk watch) has Ann and Bo play a rated game; after
+some moves Cy picks "Watch the game" on Ann's row of the Player List, sees
+their position and follows the next moves.
 
 Run by hand (about five minutes, most of it the link's outage, which must
 outlast what a session bears), on a release program folder built with the
@@ -47,9 +53,15 @@ OFFER_DRAW = 40024
 RESIGN = 40025
 REMATCH = 40196
 IN_GAME_CHAT = 40054
-# The in-game chat window's input line and chat list.
+PLAYER_LIST = 40192
+# The in-game chat window's input line and chat list, and its member list
+# with the label over it.
 CHAT_INPUT = "control4056"
 CHAT_LIST = "control4050"
+MEMBERS = "control4054"
+MEMBERS_LABEL = "control4052"
+# The Player List's list of the players here.
+PLAYERS = "onlinePlayersList"
 # The Create game window's controls.
 GAME_MODE = "control3069"
 CREATE = "control3082"
@@ -85,6 +97,9 @@ class Lab:
         self.tag = tag
         self.prefix = f"{tag}-{os.getpid()}"
         self.hosts = {"a": "10.231.78.1", "b": "10.231.78.2"}
+
+    def add_host(self, host, address):
+        self.hosts[host] = address
 
     def name(self, host):
         return f"{self.prefix}-{host}"
@@ -170,17 +185,27 @@ def add_lab_arguments(parser, tag):
                         help="the X display of the first copy (the first free one without it)")
     parser.add_argument("--second-display", type=int,
                         help="the X display of the second copy (the next free one without it)")
+    parser.add_argument("--third-display", type=int,
+                        help="the X display of the third copy, where a walk has one")
     parser.add_argument("--lab-tag", default=tag,
                         help="the start of the walk's network namespace names")
 
 
 class Walk:
+    # The copies whose boards follow every move played; None: all of them.
+    followers = None
+
     def __init__(self, args):
         self.args = args
         self.lab = Lab(args.lab_tag)
         self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
         self.bo = Copy(args, "Bo", self.lab.name("b"), args.second_display)
         self.copies = (self.ann, self.bo)
+        if args.walk in ("lesson", "watch"):
+            # A third user: the late student, or the watcher.
+            self.lab.add_host("c", "10.231.78.3")
+            self.cy = Copy(args, "Cy", self.lab.name("c"), args.third_display)
+            self.copies = (self.ann, self.bo, self.cy)
         self.steps = []
 
     def step(self, name, action):
@@ -249,8 +274,8 @@ class Walk:
         c.click_at(x + 60, y + 25)
         c.click(JOIN)
 
-    def wait_game_start(self, seconds=60):
-        for c in self.copies:
+    def wait_game_start(self, seconds=60, copies=None):
+        for c in copies or self.copies:
             c.wait_state("the new game on the board", seconds, plies="0", result="0",
                          fen=lambda f: f.startswith("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"))
 
@@ -275,7 +300,7 @@ class Walk:
                     if attempt == 2:
                         raise
                     c.shot(f"move-{move}-again")
-            for other in self.copies:
+            for other in self.followers or self.copies:
                 other.wait_state(f"the move {move}", 30,
                                  plies=lambda p: p.isdigit() and int(p) == plies + 1)
 
@@ -288,6 +313,57 @@ class Walk:
         self.black = self.bo if self.white is self.ann else self.ann
         if white_below(self.black):
             raise JourneyFailed("both boards show White at the bottom")
+
+    @staticmethod
+    def from_player_list(c, player, entry, seconds=40):
+        """Right-clicks the player's row of the Player List and picks the
+        entry of its menu; an entry still greyed (the player's game not
+        listed yet) is tried again."""
+        if c.ask(f"widget {PLAYERS}") == "none":
+            c.menu(PLAYER_LIST)
+        c.wait_widget(PLAYERS, 20)
+        deadline = time.monotonic() + seconds
+        while True:
+            if time.monotonic() > deadline:
+                raise JourneyFailed(f"'{entry}' on {player}'s row was not offered")
+            row = c.ask(f"row {PLAYERS} {player}")
+            if row != "none":
+                x, y, w, h = [int(v) for v in row.split()]
+                c.xdotool("mousemove", x + w // 2, y + h // 2)
+                c.xdotool("click", "3")
+                c.wait_until(lambda: c.state().get("popup", "").startswith("QMenu"),
+                             "the player's menu", 10)
+                place = c.ask(f"popup {entry}")
+                if place not in ("none", "error: greyed"):
+                    c.shot("player-menu")
+                    x, y, w, h = [int(v) for v in place.split()]
+                    c.click_at(x + w // 2, y + h // 2)
+                    return
+                c.key("Escape")
+            time.sleep(1)
+
+    @staticmethod
+    def open_chat(c):
+        if c.ask(f"widget {CHAT_INPUT}") == "none":
+            c.menu(IN_GAME_CHAT)
+        c.wait_widget(CHAT_INPUT, 20)
+
+    def check_members_label(self, copies, label):
+        for c in copies:
+            self.open_chat(c)
+            c.wait_until(lambda c=c: c.ask(f"text {MEMBERS_LABEL}") == label,
+                         f"the chat's member list headed '{label}'", 20)
+
+    @staticmethod
+    def check_members(copies, listed, not_listed):
+        """The in-game chat's member list shows those who watch or learn,
+        not those who play or teach."""
+        for c in copies:
+            def shown(c=c):
+                return all(c.ask(f"row {MEMBERS} {name}") != "none" for name in listed) and \
+                    all(c.ask(f"row {MEMBERS} {name}") == "none" for name in not_listed)
+            c.wait_until(shown, f"{', '.join(listed)} and no one else in {c.user}'s member list",
+                         20)
 
     @staticmethod
     def boxed(c):
@@ -420,7 +496,7 @@ class Walk:
         self.step("pull the link mid-game and resume", unplug_and_resume)
 
     def lesson(self):
-        self.step("start both", lambda: [c.start_program() for c in self.copies])
+        self.step("start all three", lambda: [c.start_program() for c in self.copies])
         self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
         self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
 
@@ -434,14 +510,29 @@ class Walk:
             time.sleep(2)
         self.step("teach a lesson and join it as a student", open_lesson)
 
+        def knight_on_d4(c):
+            shown = c.state().get("shown", "").split("/")
+            return len(shown) == 8 and shown[4][3] == "N"
+
         def knight():
             self.ann.click(WHITE_KNIGHT)
             time.sleep(0.5)
             self.ann.click_at(*self.ann.square("d4"))
             time.sleep(0.5)
             self.ann.click(UPDATE_STUDENTS)
-            time.sleep(3)
+            self.bo.wait_until(lambda: knight_on_d4(self.bo), "the knight on Bo's board", 20)
         self.step("put a knight on d4 and update the student's board", knight)
+
+        def late_student():
+            # Cy comes late, from Ann's row of the Player List: the lesson's
+            # steps so far reach his board.
+            self.from_player_list(self.cy, "Ann", "Join Ann's lesson!")
+            self.cy.wait_until(lambda: knight_on_d4(self.cy), "the knight on Cy's board", 40)
+            self.check_members_label(self.copies, "Students:")
+            self.check_members(self.copies, ["Bo", "Cy"], ["Ann"])
+            for c in self.copies:
+                c.shot("students")
+        self.step("a second student joins late from the Player List", late_student)
 
         def quiz():
             self.ann.click(QUIZ)
@@ -454,27 +545,60 @@ class Walk:
             self.ann.click("quizChoice1")
             self.ann.shot("question")
             self.ann.click("quizSend")
-            self.bo.wait_widget("quizSendAnswer", 30)
-            self.bo.shot("asked")
-            self.bo.click("quizChoice1")
-            self.bo.click("quizSendAnswer")
-            self.bo.wait_until(lambda: self.bo.ask("text quizStatus").startswith("You were right"),
-                               "Bo to hear that he was right", 20)
-            self.bo.shot("answered")
-            self.bo.click("quizSendAnswer")
-            # The teacher's countdown ends: the summary, with Bo's answer, goes
-            # into the lesson's chat and the dialog closes.
+            # Bo answers right, Cy wrong.
+            for c, choice, told in ((self.bo, 1, "You were right"), (self.cy, 0, "Sorry, wrong")):
+                c.wait_widget("quizSendAnswer", 30)
+                c.shot("asked")
+                c.click(f"quizChoice{choice}")
+                c.click("quizSendAnswer")
+                c.wait_until(lambda c=c, told=told: c.ask("text quizStatus").startswith(told),
+                             f"{c.user} to hear '{told}'", 20)
+                c.shot("answered")
+                c.click("quizSendAnswer")
+            # The teacher's countdown ends: the summary, with both answers,
+            # goes into the lesson's chat and the dialog closes.
             self.ann.wait_no_modal(60)
             for c in self.copies:
-                if c.ask(f"widget {CHAT_LIST}") == "none":
-                    c.menu(IN_GAME_CHAT)
+                self.open_chat(c)
                 c.wait_until(lambda c=c: c.ask(f"text {CHAT_LIST}").endswith("-----"),
                              "the quiz's summary in the chat", 20)
         self.step("ask a quiz and answer it", quiz)
 
+    def watch(self):
+        self.step("start all three", lambda: [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
+        players = (self.ann, self.bo)
+
+        def rated_game():
+            self.create_game(self.ann, EXPERT)
+            self.join_first_game(self.bo)
+            self.wait_game_start(copies=players)
+            self.find_colours()
+            self.followers = players
+            self.play(["e2e4", "e7e5", "g1f3", "b8c6"])
+        self.step("Ann and Bo play a rated game", rated_game)
+
+        def same_game(c):
+            want = self.ann.state()
+            return lambda: all(c.state().get(k) == want.get(k) for k in ("fen", "plies"))
+
+        def join_to_watch():
+            self.from_player_list(self.cy, "Ann", "Watch the game")
+            self.cy.wait_until(same_game(self.cy), "Cy to see the players' position", 40)
+            self.check_members_label(self.copies, "Spectators:")
+            self.check_members(self.copies, ["Cy"], ["Ann", "Bo"])
+        self.step("Cy watches from the Player List", join_to_watch)
+
+        def follow():
+            self.followers = None
+            self.play(["f1c4", "g8f6", "d2d3"])
+            self.cy.wait_until(same_game(self.cy), "Cy to follow the moves", 20)
+        self.step("Cy follows the next moves", follow)
+
     def chosen_walk(self):
         """The walk this run takes: the games, or the lesson (--walk)."""
-        return self.lesson if self.args.walk == "lesson" else self.walk
+        return {"lesson": self.lesson, "watch": self.watch}.get(self.args.walk, self.walk)
 
     def run(self):
         try:
@@ -511,8 +635,9 @@ def main():
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
     parser.add_argument("--outage-seconds", type=float, default=75)
-    parser.add_argument("--walk", choices=("games", "lesson"), default="games",
-                        help="the games with the link pulled, or a lesson with a quiz")
+    parser.add_argument("--walk", choices=("games", "lesson", "watch"), default="games",
+                        help="the games with the link pulled, a lesson with a quiz, or a "
+                             "watched game")
     add_lab_arguments(parser, "qvjl")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")

@@ -10,6 +10,7 @@
 #include "lan_pair.h"
 #include "online/lesson_messages.h"
 #include "online/teach_lesson.h"
+#include "online/time_control.h"
 
 namespace qv {
 namespace {
@@ -74,6 +75,44 @@ TEST_F(LessonPair, WatchersAndStudentsShowTheirLobbyStateAndStudentsGetTheSteps)
   EXPECT_EQ(board, (std::vector<std::string>{"begin", "8:52", "6:67", "15:0"}));
   TheTeachLesson() = TeachLessonSession{};
 }
+
+// Each game that begins heads the chat's member list anew on both sides
+// (students in a lesson, spectators in any other game) and shows the
+// players in the lobby as playing (the host no longer as challenging, the
+// guest no longer as idle) and a lesson's teacher as teaching.
+struct BeginCase {
+  const char* name;
+  std::int32_t flags;
+  const char* label;
+  int hostState;
+  int guestState;  // in a lesson left to the student's first steps
+};
+
+class GameBeginPair : public testing_lan::LanPair,
+                      public ::testing::WithParamInterface<BeginCase> {};
+
+TEST_P(GameBeginPair, HeadsTheMemberListAndShowsTheHostAtTheTable) {
+  std::vector<std::string> labels;
+  for (testing_lan::Side* side : {a_.get(), b_.get()}) {
+    const std::string who = side == a_.get() ? "host " : "guest ";
+    side->controller.Hooks().setSpectatorLabel = [&labels, who](bool lesson) {
+      labels.push_back(who + (lesson ? "Students:" : "Spectators:"));
+    };
+  }
+  StartGame(GetParam().flags);
+  const std::string label = GetParam().label;
+  EXPECT_EQ(labels, (std::vector<std::string>{"host " + label, "guest " + label}));
+  EXPECT_EQ(a_->front.Connection()->ownRecord.state, GetParam().hostState);
+  EXPECT_EQ(b_->front.Connection()->ownRecord.state, GetParam().guestState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, GameBeginPair,
+    ::testing::Values(
+        BeginCase{"unrated", 4, "Spectators:", 1, 1},
+        BeginCase{"rated", static_cast<std::int32_t>(kSessionRated | 4), "Spectators:", 1, 1},
+        BeginCase{"lesson", static_cast<std::int32_t>(kSessionLesson | 1), "Students:", 2, 0}),
+    [](const ::testing::TestParamInfo<BeginCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -6,6 +6,7 @@
 // board are the program's own.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <fstream>
@@ -18,7 +19,10 @@
 #include "board/board_view.h"
 #include "board/teach_editor.h"
 #include "chess/board.h"
+#include "community/ui/chat_windows.h"
 #include "game/ui/game_file_commands.h"
+#include "online/front/network_interface.h"
+#include "online/net_menu_interface.h"
 #include "online/teach_lesson.h"
 #include "online/time_control.h"
 #include "online/ui/lesson_board.h"
@@ -149,6 +153,34 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
   EXPECT_TRUE(tutorial);
   EXPECT_EQ(written, 0);
   EXPECT_EQ(studentBoard, std::to_string(kWhiteKnight) + " 2 hidden gone");
+}
+
+// The in-game chat heads its member list by the session its game begins in:
+// a lesson's members are students.
+TEST_F(LessonTable, TheLessonsChatListsItsStudents) {
+  std::vector<std::string> labels;
+  ASSERT_TRUE(Run([&] {
+    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
+    OnlineRoomCalls& calls = TheOnlineRoomCalls();
+    calls.setUpOnlineSession = [] {};
+    calls.connectionState = [] { return 4; };
+    calls.pendingCommand = [] { return 0; };
+    SwitchRoom(kRoomLan);
+    CNetMenuInterface* controller = TheNetMenu();
+    const GameChatWindow* window = TheGameChatWindow();
+    if (controller != nullptr && window != nullptr) {
+      labels.push_back(window->MembersLabel()->text().toStdString());
+      CSessionInfo& info = controller->Front().GetActiveSessionInfo();
+      info.flags = static_cast<std::int32_t>(kSessionLesson | 1);
+      controller->BeginGame(0, 1);
+      labels.push_back(window->MembersLabel()->text().toStdString());
+      info.flags = 0;
+    }
+    ReturnToLobby(true);
+    ResetTeachLesson(true);
+    TheOnlineRoomCalls() = savedCalls;
+  }));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Spectators:", "Students:"}));
 }
 
 }  // namespace

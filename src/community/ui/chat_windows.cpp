@@ -182,6 +182,7 @@ GameChatWindow::GameChatWindow(QWidget* parent)
     : ChatWindowBase(parent, kGameChatSlot, kCommandToolWindow20) {
   setWindowTitle("InGame Chat Window");
   membersLabel_ = new QLabel(kSpectatorsText, this);
+  membersLabel_->setObjectName("control4052");
   members_ = new QListWidget(this);
   members_->setObjectName("control4054");
   members_->setSelectionMode(QAbstractItemView::NoSelection);

@@ -39,6 +39,7 @@ ClanChatWindow::ClanChatWindow(QWidget* parent)
   setObjectName("clanChat");
   input_->setMaxLength(kClanChatLimit);
   auto* label = new QLabel("Clan members:", this);
+  label->setObjectName("control4052");
   members_ = new QListWidget(this);
   members_->setObjectName("control4054");
   members_->setSelectionMode(QAbstractItemView::NoSelection);

@@ -135,15 +135,15 @@ std::vector<LobbyPlayer> LobbyPlayers() {
   return rows;
 }
 
-// The session's members, players first, then those who watch.
-PlayerNames SessionMembers() {
+// The session's members who watch (a lesson's students): the players are
+// not listed under the in-game chat's "Spectators:" or "Students:".
+PlayerNames SessionSpectators() {
   PlayerNames members;
   CNetworkInterface* front = TheNetworkFront();
   if (front == nullptr || front->GetInGameState() == 0) return members;
-  CActiveSession& session = front->ActiveSession();
-  for (CPlayerList* list : {&session.players, &session.spectators})
-    for (int i = 0; const CPlayer* member = list->At(i); ++i)
-      members.emplace_back(member->name, member->text1);
+  const CPlayerList& spectators = front->ActiveSession().spectators;
+  for (int i = 0; const CPlayer* member = spectators.At(i); ++i)
+    members.emplace_back(member->name, member->text1);
   return members;
 }
 
@@ -265,7 +265,7 @@ void FillFront() {
     if (CNetMenuInterface* controller = TheNetMenu()) controller->SendLobbyChatLine(text);
   };
   front.lobbyPlayers = LobbyPlayers;
-  front.sessionSpectators = SessionMembers;
+  front.sessionSpectators = SessionSpectators;
   front.isPlayerConnected = [](std::uint16_t id) {
     CNetworkInterface* network = TheNetworkFront();
     return network != nullptr && network->GetPlayer(id) != nullptr;
@@ -422,6 +422,9 @@ void HookController(CNetMenuInterface& controller) {
         break;
     }
     if (window != nullptr) window->AddLine(text, {}, true);
+  };
+  services.setSpectatorLabel = [](bool lesson) {
+    if (GameChatWindow* window = TheGameChatWindow()) window->SetSpectatorLabel(lesson);
   };
   services.showGameChatLine = [](const ChatLineEvent& line) {
     if (GameChatWindow* window = TheGameChatWindow())

@@ -175,6 +175,8 @@ TEST_F(CommunityWindows, GameChatShowsLinesAndMembers) {
 
   window.SetSpectatorLabel(true);
   EXPECT_EQ(window.MembersLabel()->text(), "Students:");
+  window.SetSpectatorLabel(false);
+  EXPECT_EQ(window.MembersLabel()->text(), "Spectators:") << "the next game is not a lesson";
   window.ClearLists();
   EXPECT_EQ(window.Lines()->rowCount(), 0);
   EXPECT_EQ(members->count(), 0);
