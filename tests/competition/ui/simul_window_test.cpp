@@ -158,7 +158,7 @@ TEST_F(SimulWindow, StartWaitsForTheCountdownAndTwoOpponents) {
     std::vector<std::string> started;
   };
   const Case cases[] = {
-      {true, {"news started 3", "command 24"}},
+      {true, {"news started 3", "command 9"}},
       {false, {"command 24"}},
   };
   for (const Case& c : cases) {
