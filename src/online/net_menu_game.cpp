@@ -243,9 +243,13 @@ bool CNetMenuInterface::StartOnlineGame() {
 void CNetMenuInterface::DestroyRoomGame(GameRecord* game) {
   if (game == nullptr) return;
   // The exhibition whose shown game goes is over; its other boards go too.
+  // Another game going (the room's lobby board, when the exhibition's boards
+  // were just made) leaves them.
   if (simul_ != nullptr) {
-    if (SimulBoard* board = SimulListFindByGame(simul_->Boards(), game)) board->game = nullptr;
-    EndSimulBoards();
+    if (SimulBoard* board = SimulListFindByGame(simul_->Boards(), game)) {
+      board->game = nullptr;
+      EndSimulBoards();
+    }
   }
   UnregisterGame(game);
   DestroyGame(game);
