@@ -140,6 +140,8 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   waitAccepted_ = false;
   if (services_.clearGameLines) services_.clearGameLines();
   StartOnlineGame();
+  if (IsSimulSession() && !IsSessionHost() && services_.closeSimulWindow)
+    services_.closeSimulWindow();
   runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);
 

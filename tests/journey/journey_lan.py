@@ -583,16 +583,20 @@ class Walk:
         self.step("Bo resigns his board", resign)
 
     def show_board(self, opponent):
-        """Ann double-clicks the opponent's row in the Simultaneous Games
-        window (rows sorted by name under the list's header)."""
+        """Ann picks the opponent's row in the Simultaneous Games window (rows
+        sorted by name under the list's header)."""
         ann = self.ann
         if ann.ask(f"widget {SIMUL_LIST_TITLE}") == "none":
             ann.menu(SIMUL_GAMES)
         x, y, _, _ = ann.wait_widget(SIMUL_LIST_TITLE, 20)
         ann.shot("boards")
-        row = sorted((self.bo.user, self.cy.user)).index(opponent.user)
-        ann.xdotool("mousemove", x + 40, y + 5 + 28 + 20 * row + 10)
-        ann.xdotool("click", "--repeat", "2", "1")
+        # A click in the list's first row, then the keys: the row, and Return
+        # to show its board.
+        ann.click_at(x + 40, y + 5 + 24 + 8)
+        ann.key("Home")
+        for _ in range(sorted((self.bo.user, self.cy.user)).index(opponent.user)):
+            ann.key("Down")
+        ann.key("Return")
 
     def play_on(self, c, move, plies):
         """One move with the mouse on c's shown board, at that ply."""

@@ -286,6 +286,11 @@ void SimulGameWindow::Start() {
   close();
 }
 
+void SimulGameWindow::CloseForStart() {
+  waiting_ = false;
+  close();
+}
+
 void SimulGameWindow::Leave() {
   LeaveSession();
   close();
@@ -306,6 +311,10 @@ void SimulGameWindow::closeEvent(QCloseEvent* e) {
   timer_->stop();
   if (SimulWindowPointer() == this) SimulWindowPointer() = nullptr;
   QDialog::closeEvent(e);
+}
+
+void CloseSimulGameWindow() {
+  if (!SimulWindowPointer().isNull()) SimulWindowPointer()->CloseForStart();
 }
 
 SimulGameWindow* OpenSimulGameWindow(bool serviceMode, bool waiting) {
