@@ -24,9 +24,10 @@ and Cy join it from the Games page, Ann starts it, plays a move on each board
 switching between them in the Simultaneous Games window, both answer, and Bo
 resigns his board.
 
-Run by hand (about five minutes, most of it the link's outage, which must
-outlast what a session bears), on a release program folder built with the
-journey hook:
+The simul walk takes about 70 s and runs in ./test after the journey when
+./test runs as root. The games walk is run by hand (about five minutes, most
+of it the link's outage, which must outlast what a session bears), on a
+release program folder built with the journey hook:
 
   sudo tests/journey/journey_lan.py --program-folder build/release/bin \
       --program build/release/bin/qvtw --out build/lan-walk
