@@ -60,9 +60,14 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
   h.endGame = [this](GameRecord* game, int result) {
     if (game == nullptr || game->result != 0) return;
     game->result = result;
-    // Each board of a player's own exhibition goes to the online history.
+    // The online history gets the games the user played: every board of the
+    // host's exhibition, an opponent's own board only (his copy holds the
+    // others' too).
+    const SimulBoard* board =
+        simul_ != nullptr ? SimulListFindByGame(simul_->Boards(), game) : nullptr;
+    const bool played = IsSessionHost() || (board != nullptr && board->boardId == OwnSessionId());
     const std::filesystem::path history = HistoryPath();
-    if (!IsSpectating() && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
+    if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
     PublishGameEvent(game, kEventGameReplaced);
   };
   h.engineGo = [](GameRecord* game) {

@@ -562,7 +562,7 @@ TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
                          "simul end ada 0 0 1\n"
                          "resign\nover\nfen\n"
                          "news\n"
-                         "wait 3000\nexit\n");
+                         "wait 3000\nhistory\nexit\n");
   Write("cy.simul", std::string(kService) + kWeb +
                         "wait 1000\n"
                         "account cy pw-cy-1\n"
@@ -572,7 +572,7 @@ TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
                         "enter room ada\n"
                         "game 1\n"
                         "ply 1\nmove d7d5\nply 3\nmove e7e6\nover\nfen\n"
-                        "wait 3000\nexit\n");
+                        "wait 3000\nhistory\nexit\n");
   const int code = Run("simul", 240);
   if (code == 90 || lab_.find("unshare") != std::string::npos)
     GTEST_SKIP() << "no lab here: " << lab_;
@@ -595,6 +595,11 @@ TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
   EXPECT_TRUE(Has(ada, "history [Black \"cy\"]")) << ada;
   EXPECT_TRUE(Has(ada, "history [Result \"1-0\"]")) << ada;
   EXPECT_TRUE(Has(ada, "history [Result \"0-1\"]")) << ada;
+  // Each opponent's history holds his own game, not the other board's.
+  EXPECT_TRUE(Has(bob, "history [Black \"bob\"]")) << bob;
+  EXPECT_FALSE(Has(bob, "history [Black \"cy\"]")) << bob;
+  EXPECT_TRUE(Has(cy, "history [Black \"cy\"]")) << cy;
+  EXPECT_FALSE(Has(cy, "history [Black \"bob\"]")) << cy;
 
   // The end: once, from its host only.
   std::vector<std::string> ends;
