@@ -32,6 +32,8 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
       UnregisterGame(shown);
     }
     if (!RegisterGame(game, room_)) return;
+    // The board, the panels and the user's moves follow the current game.
+    SetCurrentGame(game);
     StartGameEngines(game);
     PublishGameEvent(game, kEventGameReplaced);
   };
@@ -68,7 +70,8 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
     const bool played = IsSessionHost() || (board != nullptr && board->boardId == OwnSessionId());
     const std::filesystem::path history = HistoryPath();
     if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
-    PublishGameEvent(game, kEventGameReplaced);
+    // Only the shown board is on the room's board.
+    if (game == GameOfRoom(room_)) PublishGameEvent(game, kEventGameReplaced);
   };
   h.engineGo = [](GameRecord* game) {
     if (game != nullptr) StartGameEngines(game);
