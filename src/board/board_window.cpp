@@ -102,6 +102,13 @@ int VirtualKey(int key) {
   return known ? code : 0;
 }
 
+// The board shows the current game: the moves of another (a simultaneous
+// exhibition's board that is not shown) go on without it.
+bool ShowsGame(const GameRecord* game) {
+  const GameRecord* current = CurrentGame();
+  return current == nullptr || current == game;
+}
+
 void ShowStatus(GameRecord* game, const std::string& text) {
   if (Services().CanLocalPlayerMove && !Services().CanLocalPlayerMove(game)) return;
   if (g_statusSink != nullptr)
@@ -955,7 +962,7 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
     case kEventUserMovePlayed:
     case kEventMoveForward: {
       MoveRecord* move = CurrentMove(game);
-      if (!view_->IsActive() || move == nullptr) break;
+      if (!view_->IsActive() || move == nullptr || !ShowsGame(game)) break;
       const int held = view_->HeldPieceSquare();
       if (held != 255 && (held == move->from || held == move->to)) OnCaptureLost();
       view_->FiguresToRest();
@@ -971,7 +978,7 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
     }
     case kEventMoveTakenBack: {
       MoveRecord* next = NextTreeMove(game);
-      if (!view_->IsActive() || next == nullptr) break;
+      if (!view_->IsActive() || next == nullptr || !ShowsGame(game)) break;
       view_->CancelPieceDrag();
       view_->FiguresToRest();
       PlayMoveOnBoardView(*next, game->board, game->sideToMove, false, true);

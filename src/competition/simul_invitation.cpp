@@ -67,4 +67,8 @@ bool SimulMayStart(int countdown, int players) {
   return countdown <= 0 && players >= 3;
 }
 
+int SimulStartCommand(bool serviceMode) {
+  return serviceMode ? 9 : 24;
+}
+
 }  // namespace qv

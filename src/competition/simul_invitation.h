@@ -54,4 +54,11 @@ CreateSessionArgs SimulSessionArgs(int opponents, int spectators, int minutes,
 // (players counts the host).
 bool SimulMayStart(int countdown, int players);
 
+// The network command of "Start". Through the service it is the room's
+// match start (9): the host's session is hosted then and every opponent
+// the lobby lists for the room is brought into it, and the games begin
+// once all are there. On a LAN the opponents are in the session already,
+// so the host only declares himself ready (24).
+int SimulStartCommand(bool serviceMode);
+
 }  // namespace qv

@@ -151,6 +151,8 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   if (!IsSpectating() && (!lesson || IsSessionHost()))
     front_.SetLobbyState(lesson ? kLobbyTeaching : kLobbyPlaying);
   StartOnlineGame();
+  if (IsSimulSession() && !IsSessionHost() && services_.closeSimulWindow)
+    services_.closeSimulWindow();
   runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);
 
@@ -254,9 +256,13 @@ bool CNetMenuInterface::StartOnlineGame() {
 void CNetMenuInterface::DestroyRoomGame(GameRecord* game) {
   if (game == nullptr) return;
   // The exhibition whose shown game goes is over; its other boards go too.
+  // Another game going (the room's lobby board, when the exhibition's boards
+  // were just made) leaves them.
   if (simul_ != nullptr) {
-    if (SimulBoard* board = SimulListFindByGame(simul_->Boards(), game)) board->game = nullptr;
-    EndSimulBoards();
+    if (SimulBoard* board = SimulListFindByGame(simul_->Boards(), game)) {
+      board->game = nullptr;
+      EndSimulBoards();
+    }
   }
   UnregisterGame(game);
   DestroyGame(game);

@@ -186,6 +186,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
   QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
+  QV_VISIT_SLOT(visit, table, closeSimulWindow);
   QV_VISIT_SLOT(visit, table, joinHostedGame);
   QV_VISIT_SLOT(visit, table, challengeAnyway);
   QV_VISIT_SLOT(visit, table, simulOver);

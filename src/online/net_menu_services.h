@@ -122,6 +122,9 @@ struct NetMenuServices {
   // host whose session is up, or an opponent who joined): the Simultaneous
   // Game window waits for the start.
   std::function<void()> enterSimulSession;
+  // The exhibition's games began: an opponent's waiting window goes (the
+  // session stays; the host's window closed with its Start).
+  std::function<void()> closeSimulWindow;
   // The answer to the question whether to join the game the challenged
   // player hosts (CNetMenuInterface::AskJoinOrChallenge): join the Online
   // Games page's selected session row, or challenge the player as if he

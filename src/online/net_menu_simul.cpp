@@ -42,6 +42,8 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
       UnregisterGame(shown);
     }
     if (!RegisterGame(game, room_)) return;
+    // The board, the panels and the user's moves follow the current game.
+    SetCurrentGame(game);
     StartGameEngines(game);
     PublishGameEvent(game, kEventGameReplaced);
   };
@@ -78,11 +80,17 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
 }
 
 void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
-  // Each board of a player's own exhibition goes to the online history.
+  // The online history gets the games the user played: every board of the
+  // host's exhibition, an opponent's own board only (his copy holds the
+  // others' too).
+  const SimulBoard* board =
+      simul_ != nullptr ? SimulListFindByGame(simul_->Boards(), game) : nullptr;
+  const bool played = IsSessionHost() || (board != nullptr && board->boardId == OwnSessionId());
   const std::filesystem::path history = HistoryPath();
-  if (!IsSpectating() && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
+  if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
   ReportSimulPoints(*game);
-  PublishGameEvent(game, kEventGameReplaced);
+  // Only the shown board is on the room's board.
+  if (game == GameOfRoom(room_)) PublishGameEvent(game, kEventGameReplaced);
 }
 
 void CNetMenuInterface::ReportSimulPoints(GameRecord& game) {

@@ -128,7 +128,12 @@ void HostLobby::Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
   joined.AddStdString("");
   joined.AddBinary(player.data.data(), player.data.size());
   joined.AddInt(0);
-  Tell(audience, who, Event(kPxLobbyKindMemberJoined, joined), out);
+  // A room's new member is told his own entry after the answer, as everyone
+  // else is: that is how his copy counts itself among the room's players
+  // (the host of an exhibition waits for all of them). A folder's joiner
+  // is listed in the folder's listing instead.
+  Tell(audience, kind == kPxLobbyKindJoinRoom ? -1 : who, Event(kPxLobbyKindMemberJoined, joined),
+       out);
 }
 
 PxList HostLobby::MemberEntry(int who, std::int32_t group) const {
@@ -334,8 +339,11 @@ void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDeliv
   r.text7 = players_[who].name;
   r.data = request.data1;
   r.capacity = static_cast<std::int32_t>(kHostRoomMembers);
-  r.value14 = request.values[0];
-  r.value15 = request.values[1];
+  // The record's two numbers are the room's player and watcher limits (the
+  // request's first number is the room's kind); who is in the room the
+  // clients count from the member entries.
+  r.value14 = room.maxPlayers > 0 ? room.maxPlayers : static_cast<std::int32_t>(kHostRoomMembers);
+  r.value15 = room.maxWatchers;
   r.version = request.version;
   r.text17 = request.text1.substr(0, 32);
   // The maker's address as the lobby sees it: the others' pingers probe it

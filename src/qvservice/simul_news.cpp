@@ -19,8 +19,9 @@ NewsItem Item(std::int64_t now, std::string text) {
 std::optional<NewsItem> SimulNews::Create(const std::string& host, std::int64_t simId,
                                           int opponents, std::int64_t now) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (host.empty() || simId < 0 || opponents < 2 || opponents > kSimulMaxOpponents)
-    return std::nullopt;
+  // A session id is any 32-bit number the host's program drew, negative
+  // ones too.
+  if (host.empty() || opponents < 2 || opponents > kSimulMaxOpponents) return std::nullopt;
   const auto last = lastAnnounced_.find(host);
   if (last != lastAnnounced_.end() && now - last->second < kSimulNewsInterval) return std::nullopt;
   lastAnnounced_[host] = now;

@@ -442,20 +442,32 @@ bool WebHost::State::ServeClans(const std::string& script, const std::string& ac
 
 bool WebHost::State::ServeSimulNews(const std::string& script, const std::string& account,
                                     const WebQueryPairs& query, httplib::Response& res) {
-  const std::int64_t now = Now();
-  const std::int64_t simId = QueryNumber(query, "simid", -1);
-  const auto count = [&](const char* key) { return static_cast<int>(QueryNumber(query, key, -1)); };
-  std::optional<NewsItem> news;
-  if (script == "/requests/news/createsimulnews.php")
-    news = simuls.Create(account, simId, count("nPlayers"), now);
-  else if (script == "/requests/news/startsimulnews.php")
-    news = simuls.Start(account, simId, count("nPlayers"), now);
-  else if (script == "/requests/news/cancelsimulnews.php")
-    news = simuls.Cancel(account, simId, now);
-  else if (script == "/requests/news/endsimulnews.php")
-    news = simuls.End(account, simId, count("w"), count("d"), count("l"), now);
-  else
+  static const std::string kPrefix = "/requests/news/";
+  static const std::string kScripts[] = {"createsimulnews.php", "startsimulnews.php",
+                                         "cancelsimulnews.php", "endsimulnews.php"};
+  if (script.rfind(kPrefix, 0) != 0 ||
+      std::find(std::begin(kScripts), std::end(kScripts), script.substr(kPrefix.size())) ==
+          std::end(kScripts))
     return false;
+  // An exhibition is known by its session id; a request naming none has
+  // none. The id itself may be any number the program drew, negative too.
+  if (QueryValue(query, "simid") == nullptr) {
+    Answer(res, {"0"});
+    return true;
+  }
+  const std::int64_t now = Now();
+  const std::int64_t simId = QueryNumber(query, "simid", 0);
+  const auto count = [&](const char* key) { return static_cast<int>(QueryNumber(query, key, -1)); };
+  const std::string name = script.substr(kPrefix.size());
+  std::optional<NewsItem> news;
+  if (name == kScripts[0])
+    news = simuls.Create(account, simId, count("nPlayers"), now);
+  else if (name == kScripts[1])
+    news = simuls.Start(account, simId, count("nPlayers"), now);
+  else if (name == kScripts[2])
+    news = simuls.Cancel(account, simId, now);
+  else
+    news = simuls.End(account, simId, count("w"), count("d"), count("l"), now);
   Answer(res, {news && store.AddNews(*news) ? "1" : "0"});
   return true;
 }

@@ -329,6 +329,28 @@ TEST_F(MoveEntry, TypedMovesPlayWhenComplete) {
   EXPECT_TRUE(TheMoveEntryState().typedText.empty());
 }
 
+// The board shows the current game: a move played on another game (an
+// exhibition's board that is not shown) leaves the shown position, and the
+// current game's next move still plays there.
+TEST_F(MoveEntry, AMoveOfAGameNotShownLeavesTheBoard) {
+  GameRecord* other =
+      CreateGame(0x100, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(other, nullptr);
+  MoveRecord move;
+  move.from = kE2;
+  move.to = kE4;
+  CompleteMoveFlags(other->board, other->sideToMove, &move, 1);
+  ASSERT_NE(move.flags, kMoveNotFound);
+  SubmitMove(other, &move, false, false);
+  EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+  EXPECT_NE(view_->PieceAt(kE4), kWhite | kPawn);
+  DestroyGame(other);
+  Drag(kD2, kD4);
+  ASSERT_EQ(MoveCount(game()), 1);
+  EXPECT_EQ(view_->PieceAt(kD4), kWhite | kPawn);
+  EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+}
+
 TEST_F(MoveEntry, QuickEntryPlaysTheOnlyMove) {
   view_->Options()->quickEntry = 1;
   view_->Options()->slidingPieces = 1;

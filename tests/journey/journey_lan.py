@@ -24,9 +24,16 @@ The watching walk (--walk watch) has Ann and Bo play a rated game; after
 some moves Cy picks "Watch the game" on Ann's row of the Player List, sees
 their position and follows the next moves.
 
-Run by hand (about five minutes, most of it the link's outage, which must
-outlast what a session bears), on a release program folder built with the
-journey hook:
+The simul walk (--walk simul) has a third user, Cy, on a third host: Ann
+invites two opponents to a simultaneous exhibition from the room's menu, Bo
+and Cy join it from the Games page, Ann starts it, plays a move on each board
+switching between them in the Simultaneous Games window, both answer, and Bo
+resigns his board.
+
+The simul walk takes about 70 s and runs in ./test after the journey when
+./test runs as root. The games walk is run by hand (about five minutes, most
+of it the link's outage, which must outlast what a session bears), on a
+release program folder built with the journey hook:
 
   sudo tests/journey/journey_lan.py --program-folder build/release/bin \
       --program build/release/bin/qvtw --out build/lan-walk
@@ -79,6 +86,17 @@ TEACH_BOARD = "224"
 WHITE_KNIGHT = "30405"
 UPDATE_STUDENTS = "2226"
 QUIZ = "2227"
+# The Simultaneous Game window: the opponents' number, "Send invitation",
+# the opponents who came, the countdown and "Start"; the room's commands that
+# open it and the list of the exhibition's boards.
+CREATE_SIMUL = 40232
+SIMUL_GAMES = 40235
+SIMUL_OPPONENTS = "control5523"
+SIMUL_INVITE = "control6011"
+SIMUL_JOINED = "control5483"
+SIMUL_COUNTDOWN = "control5485"
+SIMUL_START = "control6012"
+SIMUL_LIST_TITLE = "Simultaneous Games"
 
 
 def run(command, check=True):
@@ -201,8 +219,8 @@ class Walk:
         self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
         self.bo = Copy(args, "Bo", self.lab.name("b"), args.second_display)
         self.copies = (self.ann, self.bo)
-        if args.walk in ("lesson", "watch"):
-            # A third user: the late student, or the watcher.
+        if getattr(args, "walk", None) in ("lesson", "watch", "simul"):
+            # A third user: the late student, the watcher, or a second opponent.
             self.lab.add_host("c", "10.231.78.3")
             self.cy = Copy(args, "Cy", self.lab.name("c"), args.third_display)
             self.copies = (self.ann, self.bo, self.cy)
@@ -596,9 +614,125 @@ class Walk:
             self.cy.wait_until(same_game(self.cy), "Cy to follow the moves", 20)
         self.step("Cy follows the next moves", follow)
 
+    def simul(self):
+        self.step("start the three", lambda: [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
+        ann = self.ann
+
+        def invite():
+            ann.wait_until(lambda: not ann.ask(f"menupoint {CREATE_SIMUL}").startswith(
+                "error: greyed"), "Create Simultaneous Game to be offered", 40)
+            ann.menu(CREATE_SIMUL)
+            ann.wait_widget(SIMUL_OPPONENTS, 20)
+            # Two opponents: the number in the spin box, typed over.
+            ann.click(SIMUL_OPPONENTS)
+            ann.key("ctrl+a")
+            ann.type("2")
+            ann.key("Tab")
+            ann.shot("set-up")
+            ann.click(SIMUL_INVITE)
+            ann.wait_widget(SIMUL_START, 20)
+        self.step("invite two opponents to a simultaneous exhibition", invite)
+
+        def join():
+            for c in (self.bo, self.cy):
+                self.join_first_game(c)
+                c.wait_widget("Leave this game", 40)
+            ann.wait_until(lambda: ann.ask(f"text {SIMUL_JOINED}") == "2/2",
+                           "both opponents in Ann's window", 40)
+        self.step("Bo and Cy join the exhibition", join)
+
+        def start():
+            ann.wait_until(lambda: ann.ask(f"text {SIMUL_COUNTDOWN}") == "0", "the countdown",
+                           20)
+            ann.shot("ready")
+            ann.click(SIMUL_START)
+            for c in self.copies:
+                c.wait_state("the boards", 60, plies="0", result="0")
+        self.step("start the exhibition", start)
+
+        def opponent_plies(c):
+            return int(c.state().get("plies", "-1") or "-1")
+
+        def first_move():
+            # Ann's shown board is one opponent's: the move reaches only him.
+            before = {c.user: opponent_plies(c) for c in (self.bo, self.cy)}
+            self.play_on(ann, "e2e4", 0)
+            ann.wait_until(lambda: any(opponent_plies(c) == 1 for c in (self.bo, self.cy)),
+                           "the move on an opponent's board", 30)
+            moved = [c for c in (self.bo, self.cy) if opponent_plies(c) == 1]
+            if len(moved) != 1 or any(before[c.user] != 0 for c in moved):
+                raise JourneyFailed("the move reached " + ", ".join(c.user for c in moved))
+            self.first, = moved
+            self.second = self.cy if self.first is self.bo else self.bo
+        self.step("Ann plays e4 on the shown board", first_move)
+
+        def switch():
+            self.show_board(self.second)
+            ann.wait_state("the other board", 20, plies="0")
+        self.step("switch to the other board", switch)
+
+        def second_move():
+            self.play_on(ann, "d2d4", 0)
+            self.second.wait_state("Ann's move", 30, plies="1")
+            if opponent_plies(self.first) != 1:
+                raise JourneyFailed("the first board moved again")
+        self.step("Ann plays d4 on the other board", second_move)
+
+        def answers():
+            self.play_on(self.second, "d7d5", 1)
+            self.play_on(self.first, "e7e5", 1)
+            ann.wait_state("the answer on the shown board", 30, plies="2")
+        self.step("both opponents answer", answers)
+
+        def resign():
+            self.bo.menu(RESIGN)
+            self.answer(self.bo, "Yes")
+            self.bo.wait_state("Bo's resignation", 20, result=lambda r: r not in ("", "0"))
+            ann.shot("after-resignation")
+            # Ann sees it on his board.
+            if self.second is not self.bo:
+                self.show_board(self.bo)
+            ann.wait_state("Bo's result on Ann's board", 20, plies="2",
+                           result=lambda r: r not in ("", "0"))
+        self.step("Bo resigns his board", resign)
+
+    def show_board(self, opponent):
+        """Ann picks the opponent's row in the Simultaneous Games window (rows
+        sorted by name under the list's header)."""
+        ann = self.ann
+        if ann.ask(f"widget {SIMUL_LIST_TITLE}") == "none":
+            ann.menu(SIMUL_GAMES)
+        x, y, _, _ = ann.wait_widget(SIMUL_LIST_TITLE, 20)
+        ann.shot("boards")
+        # A click in the list's first row, then the keys: the row, and Return
+        # to show its board.
+        ann.click_at(x + 40, y + 5 + 24 + 8)
+        ann.key("Home")
+        for _ in range(sorted((self.bo.user, self.cy.user)).index(opponent.user)):
+            ann.key("Down")
+        ann.key("Return")
+
+    def play_on(self, c, move, plies):
+        """One move with the mouse on c's shown board, at that ply."""
+        for attempt in range(3):
+            time.sleep(1)
+            c.drag_move(move)
+            try:
+                c.wait_state(f"the move {move}", 5,
+                             plies=lambda p: p.isdigit() and int(p) == plies + 1)
+                return
+            except JourneyFailed:
+                if attempt == 2:
+                    raise
+                c.shot(f"move-{move}-again")
+
     def chosen_walk(self):
-        """The walk this run takes: the games, or the lesson (--walk)."""
-        return {"lesson": self.lesson, "watch": self.watch}.get(self.args.walk, self.walk)
+        """The walk this run takes: the games, the lesson, the watched game or
+        the simul (--walk)."""
+        return {"lesson": self.lesson, "watch": self.watch,
+                "simul": self.simul}.get(self.args.walk, self.walk)
 
     def run(self):
         try:
@@ -635,9 +769,9 @@ def main():
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
     parser.add_argument("--outage-seconds", type=float, default=75)
-    parser.add_argument("--walk", choices=("games", "lesson", "watch"), default="games",
-                        help="the games with the link pulled, a lesson with a quiz, or a "
-                             "watched game")
+    parser.add_argument("--walk", choices=("games", "lesson", "watch", "simul"), default="games",
+                        help="the games with the link pulled, a lesson with a quiz, a "
+                             "watched game, or a two-board simultaneous exhibition")
     add_lab_arguments(parser, "qvjl")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")

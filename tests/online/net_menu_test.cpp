@@ -964,6 +964,30 @@ TEST_F(NetMenuPair, AChallengedHostsGameIsOfferedToJoinWithItsOwnText) {
   }
 }
 
+// An exhibition begins in a room that shows its idle lobby board, as every
+// room does: the lobby board goes and the exhibition's board takes its place,
+// the opponent's waiting window goes, and the host's move reaches the
+// opponent.
+TEST_F(NetMenuPair, AnExhibitionBeginsInARoomThatShowsItsLobbyBoard) {
+  GameRecord* lobby = a_->controller.CreateOnlineGame(true);
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_TRUE(RegisterGame(lobby, a_->controller.Room()));
+  int closedA = 0, closedB = 0;
+  a_->controller.Hooks().closeSimulWindow = [&closedA] { ++closedA; };
+  b_->controller.Hooks().closeSimulWindow = [&closedB] { ++closedB; };
+  StartGame(4 | kSessionSimul);
+  // The opponent's waiting window went; the host's closed with its Start.
+  EXPECT_EQ(closedA, 0);
+  EXPECT_EQ(closedB, 1);
+  ASSERT_NE(a_->controller.Simul(), nullptr);
+  ASSERT_NE(a_->Game(), nullptr);
+  EXPECT_NE(a_->Game(), lobby);
+  EXPECT_EQ(a_->controller.Simul()->ShownGame(), a_->Game());
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  Pump();
+  EXPECT_EQ(Fen(*b_).rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", 0), 0u) << Fen(*b_);
+}
+
 // OK joins the game (the page's selected row), any other answer challenges
 // the player; either runs once the box is closed, so a prompt the join or
 // the challenge raises is not closed with it. Asked while a weightier

@@ -184,6 +184,21 @@
 //   simul over                wait until every board is over; the host's
 //                             score is printed when it is: "simul over
 //                             <wins> <draws> <losses>"
+// Through the service the exhibition is a room the lobby lists, opened as the
+// Simultaneous Game window opens it; the web host hears of it as the window
+// and the controller tell it, each answer printed as "simul news <kind>
+// <answer>" (kind created, started or ended):
+//   simul host <opponents>    also sends createsimulnews
+//   simul start               also sends startsimulnews with the players the
+//                             lobby counts; endsimulnews follows the score
+//   simul joined <n>          wait until the lobby lists n opponents in the
+//                             room, as the window's count shows them (40 s):
+//                             "simul joined <n>/<most>"
+//   simul end <as> <w> <d> <l>
+//                             an endsimulnews of our own, naming the account
+//                             <as> ("simul news ended <answer>")
+//   news                      the web host's offline news: "news <title>:
+//                             <text>" each
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -210,9 +225,11 @@
 #include "competition/clan_rows.h"
 #include "competition/competition_lists.h"
 #include "competition/competition_replies.h"
+#include "competition/simul_invitation.h"
 #include "competition/tournament_rows.h"
 #include "drills/quiz_record.h"
 #include "online/front/web_client.h"
+#include "online/front/web_reply.h"
 #include "online/lesson_messages.h"
 #include "online/lobby_messages.h"
 #include "online/teach_lesson.h"
@@ -291,6 +308,12 @@ const char* QuestionName(GameQuestion kind) {
   return kNames[static_cast<int>(kind)];
 }
 
+// A web answer's first field ("" when there is none).
+std::string FirstField(const std::string& answer) {
+  const std::vector<std::string> fields = SplitWebFields(answer);
+  return fields.empty() ? std::string() : fields.front();
+}
+
 class Driver {
  public:
   explicit Driver(const std::filesystem::path& folder)
@@ -313,6 +336,7 @@ class Driver {
     SetTheNetMenu(&controller_);
     WebClientHooks web;
     web.connectionState = [this] { return front_.GetConnectionState(); };
+    web.activeSessionId = [this] { return front_.GetActiveSessionInfo().uid; };
     web_.SetHooks(web);
     GameServices& game = Services();
     game.IsSessionHost = [this] { return front_.GetInGameState() != 0 && front_.IsSessionHost(); };
@@ -645,6 +669,14 @@ class Driver {
           AskWeb([&](WebClient::Callback cb) { web_.SendMessage(nick_, to, text, cb); });
       Say(ReadSendMessageReply(reply) == SendMessageResult::kSent ? "message sent"
                                                                   : "message failed");
+      return 0;
+    }
+    if (command == "news") {
+      const std::vector<std::string> fields =
+          SplitWebFields(AskWeb([&](WebClient::Callback cb) { web_.GetOfflineNews(0, cb); }));
+      // The count, then time, title and text of each item.
+      for (std::size_t i = 1; i + 2 < fields.size(); i += 3)
+        Say("news " + fields[i + 1] + ": " + fields[i + 2]);
       return 0;
     }
     if (command == "messages") {
@@ -1278,16 +1310,26 @@ class Driver {
     return kNoPlayer;
   }
 
+  // The host's score at the exhibition's end; through the service the
+  // program's binding tells the web host the score.
+  void HearSimulOver() {
+    controller_.Hooks().simulOver = [this](int wins, int draws, int losses) {
+      Say("simul over " + std::to_string(wins) + " " + std::to_string(draws) + " " +
+          std::to_string(losses));
+      if (front_.IsServiceMode())
+        web_.EndSimulNews(nick_, wins, draws, losses, [](int, const std::string& answer) {
+          Say("simul news ended " + FirstField(answer));
+        });
+    };
+  }
+
   // The exhibition's clocks: a rated exhibition with a few seconds a move,
   // and the wait for one board's result.
   int RunSimulClocks(const std::string& verb, std::istringstream& args) {
     if (verb == "timed") {
       int opponents = 0, seconds = 0;
       args >> opponents >> seconds;
-      controller_.Hooks().simulOver = [this](int wins, int draws, int losses) {
-        Say("simul over " + std::to_string(wins) + " " + std::to_string(draws) + " " +
-            std::to_string(losses));
-      };
+      HearSimulOver();
       front_.CreateGameSession(opponents + 1, 0, false,
                                kSessionExhibition | kSessionRated | kKindHourglass, 1, seconds, 0,
                                0, -1, 0, 0, 0, 0);
@@ -1326,10 +1368,22 @@ class Driver {
       const int opponents = std::atoi(nick.c_str());
       int spectators = 0;
       args >> spectators;
-      controller_.Hooks().simulOver = [this](int wins, int draws, int losses) {
-        Say("simul over " + std::to_string(wins) + " " + std::to_string(draws) + " " +
-            std::to_string(losses));
-      };
+      HearSimulOver();
+      if (front_.IsServiceMode()) {
+        // The room the window opens, rated, 5 minutes a game.
+        const CreateSessionArgs a = SimulSessionArgs(opponents, 0, 5, {0, 3000});
+        front_.CreateGameSession(a.maxPlayers, a.spectatorLimit, a.isPrivate,
+                                 static_cast<std::int32_t>(a.flags), a.hostPlaysWhite, a.minutes,
+                                 a.bonus, a.chatMode, a.competitionId, a.lowestRating,
+                                 a.highestRating, 0, static_cast<std::uint16_t>(a.port));
+        front_.Command(6);
+        if (Settle() != kCommandDone) return 1;
+        Say("simul news created " + FirstField(AskWeb([&](WebClient::Callback cb) {
+              web_.CreateSimulNews(nick_, opponents, cb);
+            })));
+        Say("hosting");
+        return 0;
+      }
       front_.CreateGameSession(opponents + 1, spectators, false, kSessionExhibition | 4, 1, 5, 3, 0,
                                -1, 0, 0, 0, 0);
       front_.Command(9);
@@ -1340,8 +1394,38 @@ class Driver {
       return 0;
     }
     if (verb == "start") {
-      front_.Command(24);
+      if (front_.IsServiceMode()) {
+        // The players the lobby lists for the room, the host among them.
+        const SessionParams* params = front_.GetSessionParamsOf(front_.GetActiveSessionInfo().uid);
+        const int players = params != nullptr ? params->playerCount : 0;
+        Say("simul news started " + FirstField(AskWeb([&](WebClient::Callback cb) {
+              web_.StartSimulNews(nick_, players, cb);
+            })));
+      }
+      front_.Command(SimulStartCommand(front_.IsServiceMode()));
       return Settle() == kCommandDone ? 0 : 1;
+    }
+    if (verb == "joined") {
+      const int wanted = std::atoi(nick.c_str());
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      for (;;) {
+        const SessionParams* params = front_.GetSessionParamsOf(front_.GetActiveSessionInfo().uid);
+        if (params != nullptr && params->playerCount - 1 == wanted) {
+          Say("simul joined " + std::to_string(wanted) + "/" +
+              std::to_string(params->maxPlayers - 1));
+          return 0;
+        }
+        if (Clock::now() > end) return 1;
+        Turn();
+      }
+    }
+    if (verb == "end") {
+      int w = 0, d = 0, l = 0;
+      args >> w >> d >> l;
+      Say("simul news ended " + FirstField(AskWeb([&](WebClient::Callback cb) {
+            web_.EndSimulNews(nick, w, d, l, cb);
+          })));
+      return 0;
     }
     SimulExhibition* simul = controller_.Simul();
     if (verb == "show") {

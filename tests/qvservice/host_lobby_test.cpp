@@ -98,7 +98,8 @@ TEST_F(HostLobbyTest, RoomsNeedTheirFolderAndEndWithTheirLastPlayer) {
   EXPECT_EQ(Run(11, 23, JoinGroup(1)), (V{"11:38/23", "10:50"}));
   EXPECT_EQ(Run(10, 12, NewRoom(1, "r")), (V{"10:38/12", "10:54", "11:54"}));
   const int room = kHostFirstRoomId;
-  EXPECT_EQ(Run(10, 24, JoinRoom(room)), (V{"10:38/24", "11:50"}));
+  // The joiner hears his own entry too, after the answer.
+  EXPECT_EQ(Run(10, 24, JoinRoom(room)), (V{"10:38/24", "10:50", "11:50"}));
   // Joining twice tells nobody again.
   EXPECT_EQ(Run(10, 24, JoinRoom(room)), (V{"10:38/24"}));
   EXPECT_EQ(Run(11, 8, Fields({room})), (V{"11:39/8/32"}));
@@ -106,6 +107,29 @@ TEST_F(HostLobbyTest, RoomsNeedTheirFolderAndEndWithTheirLastPlayer) {
   EXPECT_EQ(Run(10, 8, Fields({1})), (V{"10:38/8", "11:51", "11:55", "11:51"}));
   EXPECT_EQ(lobby.RoomCount(), 0);
   EXPECT_EQ(Run(11, 24, JoinRoom(room)), (V{"11:39/24/30"}));
+}
+
+// A new room is announced with its player and watcher limits, never with
+// the maker's first number (the room's kind): the clients read them as the
+// limits their lists and the exhibition window show, and count who is in
+// the room from the member entries.
+TEST_F(HostLobbyTest, ANewRoomIsAnnouncedWithItsLimits) {
+  Run(10, 23, JoinGroup(1));
+  Run(11, 23, JoinGroup(1));
+  const struct {
+    int players, watchers;
+    std::int32_t listedPlayers, listedWatchers;
+  } cases[] = {{3, 4, 3, 4}, {0, 0, 16, 0}, {40, 0, 16, 0}};
+  for (const auto& c : cases) {
+    PxList room = NewRoom(1, "r" + std::to_string(c.players), c.players, c.watchers);
+    std::vector<LobbyDelivery> out;
+    lobby.Handle(10, 12, room, out);
+    ASSERT_EQ(Summary(out), (std::vector<std::string>{"10:38/12", "10:54", "11:54"}));
+    PxLobbyRecord record;
+    ASSERT_TRUE(PxReadLobbyRecord(*out[2].body.GetList(1), record));
+    EXPECT_EQ(record.value14, c.listedPlayers) << c.players;
+    EXPECT_EQ(record.value15, c.listedWatchers) << c.watchers;
+  }
 }
 
 TEST_F(HostLobbyTest, ADroppedLinkLeavesEverythingAndStrangersAreIgnored) {

@@ -405,6 +405,8 @@ TEST_F(ServiceLab, AForeignCertificateOrAnUnpinnedRouterStopsTheLogIn) {
 namespace qv {
 namespace {
 
+constexpr const char* kWeb = "web http://10.232.90.1:8080\n";
+
 // A lesson through the service: Ada teaches, Bob enters her room as its
 // student after the room is up and gets every step she sent, then the quiz;
 // his answer reaches her, marked.
@@ -518,6 +520,116 @@ TEST_F(ServiceLab, ALessonAndALateWatcherThroughTheService) {
   EXPECT_EQ(seen[1], end.substr(0, end.find(" refused"))) << cy << white;
 }
 
+// A two-board simultaneous exhibition through the service: Ada opens it as
+// the Simultaneous Game window does (the web host announces it), Bob from
+// behind the router and Cy from the router's own namespace enter her room,
+// and her Start begins both boards. She plays and switches both; Bob resigns
+// his board, she resigns the other. Her score reaches the web host's news;
+// an end from anybody else, or a second one, is refused.
+TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
+  Write("ada.simul", std::string(kService) + kWeb +
+                         "account ada pw-ada-1\n"
+                         "login ada pw-ada-1\n"
+                         "simul host 2\n"
+                         "simul joined 2\n"
+                         "simul start\n"
+                         "game 1\n"
+                         "simul show bob\nmove e2e4\n"
+                         "simul show cy\nmove d2d4\n"
+                         "simul ply bob 2\nsimul ply cy 2\n"
+                         "simul show bob\nmove g1f3\n"
+                         "simul show cy\nmove c2c4\n"
+                         "simul ply bob 4\nsimul ply cy 4\n"
+                         "simul show cy\nresign\n"
+                         "simul over\n"
+                         "until simul news ended\n"
+                         "simul end ada 1 0 1\n"
+                         "simul boards\n"
+                         "history\n"
+                         "news\n"
+                         "wait 2000\nexit\n");
+  Write("bob.simul", std::string(kService) + kWeb +
+                         "wait 1500\n"
+                         "account bob pw-bob-1\n"
+                         "login bob pw-bob-1\n"
+                         "until session ada\n"
+                         "enter room ada\n"
+                         "game 1\n"
+                         "ply 1\nmove e7e5\nply 3\nmove b8c6\nply 4\n"
+                         // Neither in his own name nor in hers does he end
+                         // her exhibition.
+                         "simul end bob 0 0 1\n"
+                         "simul end ada 0 0 1\n"
+                         "resign\nover\nfen\n"
+                         "news\n"
+                         "wait 3000\nhistory\nexit\n");
+  Write("cy.simul", std::string(kService) + kWeb +
+                        "wait 1000\n"
+                        "account cy pw-cy-1\n"
+                        "login cy pw-cy-1\n"
+                        "until session ada\n"
+                        "wait 1500\n"
+                        "enter room ada\n"
+                        "game 1\n"
+                        "ply 1\nmove d7d5\nply 3\nmove e7e6\nover\nfen\n"
+                        "wait 3000\nhistory\nexit\n");
+  const int code = Run("simul", 240);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string ada = Out("ada.simul"), bob = Out("bob.simul"), cy = Out("cy.simul");
+  ASSERT_EQ(code, 0) << Logs() << ada << bob << cy;
+
+  // The web host took the invitation and the start from the host; the
+  // lobby counted both opponents in the room before it.
+  EXPECT_TRUE(Has(ada, "simul news created 1")) << ada;
+  EXPECT_TRUE(Has(ada, "simul joined 2/2")) << ada;
+  EXPECT_TRUE(Has(ada, "simul news started 1")) << ada;
+  // Both boards to their results, and the score.
+  EXPECT_TRUE(Has(ada, "simul board bob ply 4 result 11")) << ada;
+  EXPECT_TRUE(Has(ada, "simul board cy ply 4 result 10")) << ada;
+  EXPECT_TRUE(Has(ada, "simul over 1 0 1")) << ada;
+  EXPECT_NE(LineOf(bob, "fen ").find("ply 4 result 11"), std::string::npos) << bob;
+  EXPECT_NE(LineOf(cy, "fen ").find("ply 4 result 10"), std::string::npos) << cy;
+  // Both games are in the host's history.
+  EXPECT_TRUE(Has(ada, "history [Black \"bob\"]")) << ada;
+  EXPECT_TRUE(Has(ada, "history [Black \"cy\"]")) << ada;
+  EXPECT_TRUE(Has(ada, "history [Result \"1-0\"]")) << ada;
+  EXPECT_TRUE(Has(ada, "history [Result \"0-1\"]")) << ada;
+  // Each opponent's history holds his own game, not the other board's.
+  EXPECT_TRUE(Has(bob, "history [Black \"bob\"]")) << bob;
+  EXPECT_FALSE(Has(bob, "history [Black \"cy\"]")) << bob;
+  EXPECT_TRUE(Has(cy, "history [Black \"cy\"]")) << cy;
+  EXPECT_FALSE(Has(cy, "history [Black \"bob\"]")) << cy;
+
+  // The end: once, from its host only.
+  std::vector<std::string> ends;
+  for (const std::string* out : {&ada, &bob}) {
+    std::istringstream lines(*out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("simul news ended ", 0) == 0) ends.push_back(line);
+  }
+  ASSERT_EQ(ends.size(), 4u) << ada << bob;
+  EXPECT_EQ(ends[0], "simul news ended 1") << ada;
+  EXPECT_NE(ends[1], "simul news ended 1") << ada;
+  EXPECT_NE(ends[2], "simul news ended 1") << bob;
+  EXPECT_NE(ends[3], "simul news ended 1") << bob;
+
+  // The news everybody reads: the invitation and the start reached Bob;
+  // the end, with Ada's score, is there once.
+  EXPECT_TRUE(Has(bob,
+                  "news Simultaneous exhibition: ada invites 2 opponents to a simultaneous "
+                  "exhibition."))
+      << bob;
+  EXPECT_TRUE(Has(bob,
+                  "news Simultaneous exhibition: ada's simultaneous exhibition against 2 "
+                  "opponents has begun."))
+      << bob;
+  const std::string ended =
+      "news Simultaneous exhibition: ada ended a simultaneous exhibition: 1 won, 0 drawn, 1 lost.";
+  EXPECT_TRUE(Has(ada, ended)) << ada;
+  EXPECT_EQ(ada.find(ended), ada.rfind(ended)) << ada;
+}
+
 class CommunityLab : public ServiceLab {
  protected:
   void SetUp() override {
@@ -534,8 +646,6 @@ class CommunityLab : public ServiceLab {
     }
   }
 };
-
-constexpr const char* kWeb = "web http://10.232.90.1:8080\n";
 
 TEST_F(CommunityLab, ChatsFriendsIgnoreAllPlayersAndOfflineMessagesThroughTheService) {
   // Bob makes his account and leaves; Ada leaves him a message.

@@ -52,6 +52,10 @@ TEST(SimulNews, OnlyItsHostAnnouncesAnExhibitionsStartCancelAndEndInOrder) {
       {Call::kCancel, "ann", 11, 0, 0, 0, 201, false, "another session"},
       {Call::kCancel, "ann", 10, 0, 0, 0, 201, true, "cancelled before the start"},
       {Call::kStart, "ann", 10, 3, 0, 0, 202, false, "cancelled"},
+      // A session id is whatever 32-bit number the program drew.
+      {Call::kCreate, "cy", -1952810307, 2, 0, 0, 300, true, "a negative session id"},
+      {Call::kStart, "cy", -1952810307, 3, 0, 0, 310, true, "its start"},
+      {Call::kEnd, "cy", -1952810307, 0, 1, 1, 320, true, "its end"},
   };
   SimulNews news;
   for (const Step& s : steps) {

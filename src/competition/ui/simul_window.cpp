@@ -26,8 +26,6 @@ constexpr int kSimulTickMs = 1000;
 // session went.
 constexpr int kSimulLeaveQuestion = 3;
 constexpr int kStatusSimulGone = 39;
-// The network command that starts the session's games.
-constexpr int kSimulStartCommand = 24;
 
 QPointer<SimulGameWindow>& SimulWindowPointer() {
   static QPointer<SimulGameWindow> window;
@@ -281,10 +279,14 @@ void SimulGameWindow::Start() {
   if (!waiting_ || !SimulMayStart(countdown_, players_)) return;
   CompetitionFront& front = TheCompetitionFront();
   if (serviceMode_ && TheSimulNewsRequests().started) TheSimulNewsRequests().started(players_);
-  // Both rooms start the session's games the same way: every opponent
-  // seated, the host White on each board.
-  if (front.command) front.command(kSimulStartCommand);
+  // Every opponent seated, the host White on each board.
+  if (front.command) front.command(SimulStartCommand(serviceMode_));
   if (serviceMode_ && front.requestRefresh) front.requestRefresh(true);
+  waiting_ = false;
+  close();
+}
+
+void SimulGameWindow::CloseForStart() {
   waiting_ = false;
   close();
 }
@@ -309,6 +311,10 @@ void SimulGameWindow::closeEvent(QCloseEvent* e) {
   timer_->stop();
   if (SimulWindowPointer() == this) SimulWindowPointer() = nullptr;
   QDialog::closeEvent(e);
+}
+
+void CloseSimulGameWindow() {
+  if (!SimulWindowPointer().isNull()) SimulWindowPointer()->CloseForStart();
 }
 
 SimulGameWindow* OpenSimulGameWindow(bool serviceMode, bool waiting) {

@@ -67,6 +67,8 @@ class SimulGameWindow : public QDialog {
   void Start();
   // "Cancel", "Leave this game": the session is left; the window closes.
   void Leave();
+  // The games began: the window stops waiting and closes, the session stays.
+  void CloseForStart();
 
   bool Waiting() const { return waiting_; }
   int Countdown() const { return countdown_; }
@@ -96,5 +98,8 @@ class SimulGameWindow : public QDialog {
 // entry into an exhibition's session (waiting true): the window, made when
 // it is not open, shown and raised.
 SimulGameWindow* OpenSimulGameWindow(bool serviceMode, bool waiting);
+// The exhibition's games began: the window, when open, goes without leaving
+// the session.
+void CloseSimulGameWindow();
 
 }  // namespace qv

@@ -438,8 +438,10 @@ void CActiveSession::AddPlayer(std::uint16_t id, const char* name, bool isSelf, 
   }
   if (host_.ServiceMode() || (info.flags & kSessionLanLobby) != 0) {
     if ((info.flags & kSessionExhibition) != 0) {
-      // The exhibition starts once the lobby lists all its players.
-      const CSession* listed = host_.ListedSession(params.id);
+      // The exhibition starts once the lobby lists all its players. The
+      // host made the session itself, so its params carry no lobby id: the
+      // listing is found by the session's uid.
+      const CSession* listed = host_.ListedSessionByUid(info.uid);
       if (listed != nullptr && listed->params.playerCount == params.playerCount &&
           params.playerCount > 1) {
         StepCompleted(kStepDone, kNoLeaveReason, 0);

@@ -40,6 +40,9 @@ class IActiveSessionHost {
   virtual bool OwnLobbyRecord(PlayerInfoRecord& record, char address1[kAddressTextSize],
                               char address2[kAddressTextSize]) = 0;
   virtual CSession* ListedSession(std::int32_t id) = 0;
+  // The listed session of that uid (a host's own session is known to it by
+  // its uid only: the lobby's id is the room's).
+  virtual CSession* ListedSessionByUid(std::int32_t uid) = 0;
   virtual std::int32_t SelectedSessionId() = 0;
   virtual void ClearSelectedSession() = 0;
   virtual void CompleteCommand(int result, int code, int priority) = 0;

@@ -761,6 +761,10 @@ CSession* CNetworkInterface::ListedSession(std::int32_t id) {
   return connection_ != nullptr ? connection_->sessions.FindSession(id) : nullptr;
 }
 
+CSession* CNetworkInterface::ListedSessionByUid(std::int32_t uid) {
+  return connection_ != nullptr ? connection_->sessions.FindByUid(uid) : nullptr;
+}
+
 void CNetworkInterface::OnPlayersChanged(int event, int data, int extra) {
   if (observer_ != nullptr) observer_->OnPlayersChanged(event, data, extra, {});
 }

@@ -226,6 +226,7 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   bool OwnLobbyRecord(PlayerInfoRecord& record, char address1[kAddressTextSize],
                       char address2[kAddressTextSize]) override;
   CSession* ListedSession(std::int32_t id) override;
+  CSession* ListedSessionByUid(std::int32_t uid) override;
   std::int32_t SelectedSessionId() override { return joinSessionId_; }
   void ClearSelectedSession() override { joinSessionId_ = -1; }
   IGameClient* MakeGameClient() override { return clients_.make ? clients_.make() : nullptr; }

@@ -1222,8 +1222,12 @@ void CPXConnection::AddRoom(const PxLobbyRecord& record) {
   CopyBounded(params.creator, record.text7.c_str(), sizeof params.creator);
   params.passwordFlag = (record.flags & 1) != 0 ? 1 : 0;
   params.timed = (record.flags & 8) != 0 ? 1 : 0;
-  params.playerCount = record.value14;
-  params.spectatorCount = record.value15;
+  // The room's record gives its limits; its players are counted as their
+  // member entries come (the own one too).
+  params.maxPlayers = record.value14;
+  params.maxSpectators = record.value15;
+  params.playerCount = 0;
+  params.spectatorCount = 0;
   CopyBounded(params.address1, record.text18.c_str(), sizeof params.address1);
   CopyBounded(params.address2, record.text19.c_str(), sizeof params.address2);
   if (!record.data.empty() &&

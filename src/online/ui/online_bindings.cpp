@@ -422,6 +422,7 @@ void HookController(CNetMenuInterface& controller) {
   };
   services.closeResultBox = CloseResultBox;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
+  services.closeSimulWindow = [] { CloseSimulGameWindow(); };
   FillHostedGameAnswers(services);
   // The exhibition's boards in the Simultaneous Games list; a row picked
   // there is the board the host plays next.

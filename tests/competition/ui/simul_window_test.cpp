@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -158,7 +160,7 @@ TEST_F(SimulWindow, StartWaitsForTheCountdownAndTwoOpponents) {
     std::vector<std::string> started;
   };
   const Case cases[] = {
-      {true, {"news started 3", "command 24"}},
+      {true, {"news started 3", "command 9"}},
       {false, {"command 24"}},
   };
   for (const Case& c : cases) {
@@ -210,6 +212,21 @@ TEST_F(SimulWindow, LeavingCancelsAHostsNewsAndALostSessionIsToldOnce) {
   Control<QPushButton>(&joined, kSimulLeaveButton)->click();
   EXPECT_EQ(calls, std::vector<std::string>{"leave"});
   EXPECT_FALSE(joined.Waiting());
+}
+
+// Once the games began, a joined player's waiting window goes without
+// leaving the exhibition it waited for.
+TEST_F(SimulWindow, TheStartClosesAJoinedPlayersWindowAndKeepsTheSession) {
+  host = false;
+  SimulGameWindow* window = OpenSimulGameWindow(true, true);
+  ASSERT_NE(window, nullptr);
+  QPointer<SimulGameWindow> watched(window);
+  ASSERT_TRUE(window->Waiting());
+  CloseSimulGameWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_TRUE(calls.empty());
+  CloseSimulGameWindow();  // none open: nothing
 }
 
 }  // namespace

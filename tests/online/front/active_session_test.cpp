@@ -34,6 +34,9 @@ class FakeHost final : public IActiveSessionHost, public IMessageRoute {
   CSession* ListedSession(std::int32_t id) override {
     return listed != nullptr && listed->params.id == id ? listed.get() : nullptr;
   }
+  CSession* ListedSessionByUid(std::int32_t uid) override {
+    return listed != nullptr && listed->info.uid == uid ? listed.get() : nullptr;
+  }
   std::int32_t SelectedSessionId() override { return selected; }
   void ClearSelectedSession() override { selected = -1; }
   void CompleteCommand(int result, int code, int priority) override {
@@ -261,6 +264,32 @@ TEST_F(ActiveSessionTest, OnTheServiceTheConnectWaitsOnATimerNotASleep) {
   session_.StartStep(kStepHost);
   host_.Advance(kServiceConnectDelayMs);
   EXPECT_TRUE(host_.Logged("complete 0 20 6"));
+}
+
+// Through the service an exhibition's host is ready once the lobby lists
+// every player that came into his session. He made the session himself, so
+// it carries no lobby id: the room's listing is found by the session's uid.
+TEST_F(ActiveSessionTest, AServiceExhibitionsHostIsReadyOnceTheLobbyListsEveryPlayer) {
+  host_.service = true;
+  SessionSetup setup = NameGameSession("anna", "10.0.0.2", 1, true, false);
+  setup.flags = kSessionExhibition;
+  session_.CreateSession(setup);
+  session_.StartStep(kStepHost);
+  host_.Advance(kServiceConnectDelayMs);
+  ASSERT_EQ(host_.clients.size(), 1u);
+  auto listed = std::make_unique<CSession>();
+  listed->params.id = 1000;  // the room's
+  listed->info.uid = session_.info.uid;
+  listed->params.playerCount = 3;
+  host_.listed = std::move(listed);
+
+  session_.AddPlayer(1, "anna", true, "a", "b");
+  session_.AddPlayer(2, "bert", false, "c", "d");
+  EXPECT_EQ(SentOfType(kMsgPlayerReady), 0);  // one opponent of two
+  EXPECT_EQ(session_.PendingStep(), kStepHost);
+  session_.AddPlayer(3, "cara", false, "e", "f");
+  EXPECT_EQ(SentOfType(kMsgPlayerReady), 1);
+  EXPECT_TRUE(host_.Logged("complete 1 2 0"));
 }
 
 TEST_F(ActiveSessionTest, TheHostLocksWhenAllAreReadyAndTheServerAllows) {
