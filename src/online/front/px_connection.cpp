@@ -1496,6 +1496,7 @@ void CPXConnection::OnResults(int code, int status, const PxLobbyResult* records
     Event(1003, player->id);
     if (player->id == ownPlayerId_) {
       ownRecord = player->record;
+      GiveOwnRating(static_cast<int>(row), entry.rating);
       PublishOwnRecord();
       // The stored record follows, so that the next log-in starts from it.
       stats_.WriteStats();
