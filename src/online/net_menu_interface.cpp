@@ -978,15 +978,17 @@ void CNetMenuInterface::SetUpSession() {
 }
 
 void CNetMenuInterface::UploadPlayerStats() {
-  // The service has scored the game (a LAN keeps its statistics at home):
-  // the user hears the new rating of the game's time control.
-  const CNetworkConnection* connection = front_.Connection();
-  if (!front_.IsServiceMode() || connection == nullptr || !services_.showTimedNotice) return;
-  const CSessionInfo& info = front_.ActiveSession().info;
-  const int category = TimeControlCategory(info.flags, info.time1, info.time2);
-  if (category < 0 || category >= kRatingEntries) return;
-  const int rating = connection->ownRecord.entries[static_cast<std::size_t>(category)].rating;
-  ratingNotice_ = FormatPromptText("Your new rating is: %d", rating);
+  // The service has scored the own game (a LAN keeps its statistics at
+  // home): the user hears the rating the host gave in its results, in the
+  // row of the game it reported. A record read for any other reason (a
+  // folder entered, a bye, another player's game), or a result without the
+  // own entry, tells nothing: the session at hand may be another one by
+  // now, and the record's row may be one the host never filled.
+  CNetworkConnection* connection = front_.Connection();
+  if (!front_.IsServiceMode() || connection == nullptr) return;
+  const std::optional<CNetworkConnection::GivenRating> given = connection->TakeGivenRating();
+  if (!given || given->rating <= 0 || !services_.showTimedNotice) return;
+  ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);
   // One box at a time: the result box is read first.
   if (!resultBoxOpen_) OnResultBoxClosed();
 }

@@ -80,6 +80,10 @@ inline constexpr int kHostLobbyServerId = 1;
 inline constexpr std::int32_t kHostFolderOpen = 1;
 inline constexpr std::int32_t kHostFolderRated = 2;
 inline constexpr std::int32_t kHostFolderTournament = 3;
+// The tournament area's folders: a tournament created in the area names its
+// folder by the index among them (createtournament's nRequestedLobby), one
+// created elsewhere names -1.
+inline constexpr int kHostTournamentFolders = 1;
 inline constexpr const char* kHostTournamentGameId = "chess-tournament";
 // A connection that sends nothing for this long (clients keep alive every 30
 // seconds) is closed, and the host holds at most this many at once.

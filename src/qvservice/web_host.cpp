@@ -20,6 +20,7 @@
 #include "qvservice/cc_store.h"
 #include "qvservice/clan_store.h"
 #include "qvservice/ladder_store.h"
+#include "qvservice/service_host.h"
 #include "qvservice/service_store.h"
 #include "qvservice/simul_news.h"
 #include "qvservice/tournament_store.h"
@@ -505,6 +506,13 @@ bool WebHost::State::ServeTournaments(const std::string& script, const std::stri
     s.slots = static_cast<int>(QueryNumber(query, "numSlots", -1));
     s.isPrivate = !password.empty();
     s.password = password;
+    // The area's folder the creator is in, or -1 from elsewhere; a folder
+    // the host does not have is refused.
+    const std::int64_t lobby = QueryNumber(query, "nRequestedLobby", -2);
+    if (lobby != -1 && (lobby < 0 || lobby >= kHostTournamentFolders)) {
+      answerCode(kTournamentBadInput);
+      return true;
+    }
     answerCode(tournaments.Create(s, now));
   } else if (script == "/requests/gettournaments.php") {
     const std::vector<TournamentSummary> list = tournaments.List(account, now);

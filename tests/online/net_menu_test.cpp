@@ -423,6 +423,37 @@ TEST_F(NetMenuPair, ABrokenLinkStoresTheGameAndTheStoredOpponentAloneMayAskItBac
   std::filesystem::remove_all(folder);
 }
 
+// On the online service the user hears the rating the host gave in its
+// results for the own game, once. The own record read for another reason
+// (its rows on entering a folder, while another player's game or a bye
+// runs) tells nothing, nor does a row the host gave no rating in.
+TEST_F(NetMenuPair, OnlyARatingTheHostGaveForTheOwnGameIsTold) {
+  StartGame(static_cast<std::int32_t>(4 | kSessionRated), 5, 3);
+  As(*a_);
+  a_->front.SetMode(2);
+  CNetworkConnection* connection = a_->front.Connection();
+  ASSERT_NE(connection, nullptr);
+  const auto told = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& box : a_->boxes)
+      if (box.find("rating") != std::string::npos) lines.push_back(box);
+    return lines;
+  };
+  connection->ownRecord.entries[kCategoryBlitz].rating = 0;  // a row never filled
+  a_->controller.UploadPlayerStats();
+  connection->ownRecord.entries[kCategoryBlitz].rating = 1490;  // read on entering a folder
+  a_->controller.UploadPlayerStats();
+  connection->GiveOwnRating(kCategoryBlitz, 0);
+  a_->controller.UploadPlayerStats();
+  EXPECT_TRUE(told().empty()) << told().front();
+
+  connection->GiveOwnRating(kCategoryBlitz, 1516);
+  a_->controller.UploadPlayerStats();
+  a_->controller.UploadPlayerStats();  // a later read of the record: said once
+  EXPECT_EQ(told(), std::vector<std::string>{"notice Your new rating is: 1516"});
+  a_->front.SetMode(0);
+}
+
 // The side that waited in vain for a rated game's opponent wins it, and its
 // rating moves as for a game played against the rating the opponent had
 // when the game was kept; not for an unrated game or a gap of 400 or more.

@@ -77,9 +77,9 @@ class TournamentHostTest : public ::testing::Test {
     return First(Ask(who, [&](WebClient& c, auto cb) { c.JoinTournament(who, id, password, cb); }));
   }
   std::string Create(const char* who, int minRating, int maxRating, int slots, const char* password,
-                     int type = kSingleRoundRobin) {
+                     int type = kSingleRoundRobin, int lobby = 0) {
     return First(Ask(who, [&](WebClient& c, auto cb) {
-      c.CreateTournament(who, "Friday blitz", type, 0, 5, 600, minRating, maxRating, slots, 0,
+      c.CreateTournament(who, "Friday blitz", type, 0, 5, 600, minRating, maxRating, slots, lobby,
                          password, cb);
     }));
   }
@@ -91,9 +91,13 @@ class TournamentHostTest : public ::testing::Test {
 TEST_F(TournamentHostTest, CreatingAndJoiningAreCheckedByTheHost) {
   EXPECT_EQ(Create("alice", 1000, 1400, 2, ""), "-9");  // too few slots
   EXPECT_EQ(Create("alice", 1400, 1000, 4, ""), "-9");
+  // The area's folder is named by its index among the area's folders (the
+  // host has one), or -1 from outside the area.
+  for (const int lobby : {1, -2, 7})
+    EXPECT_EQ(Create("alice", 1000, 1400, 3, "", kSingleRoundRobin, lobby), "-9") << lobby;
   ASSERT_GT(std::atoll(Create("alice", 1000, 1400, 3, "secret1").c_str()), 0);
   EXPECT_EQ(Create("alice", 1000, 1400, 4, ""), "-20");  // one an hour
-  ASSERT_GT(std::atoll(Create("bob", 1300, 1600, 4, "").c_str()), 0);
+  ASSERT_GT(std::atoll(Create("bob", 1300, 1600, 4, "", kSingleRoundRobin, -1).c_str()), 0);
 
   const auto list = ReadTournamentsReply(
       Ask("carol", [](WebClient& c, auto cb) { c.GetTournaments("carol", cb); }));

@@ -105,6 +105,9 @@ struct CommunityFront {
   std::function<std::vector<LobbyEntry>()> lobbies;
   std::function<std::int32_t()> currentLobby;
   std::function<bool()> inTournamentArea;
+  // An online message in the status box (refreshed at once); empty: not
+  // shown.
+  std::function<void(const std::string& text)> showOnlineMessage;
   std::function<void()> refreshLobbies;
   // The session's voice chat: whether it is on, and switching it (on: the
   // answer says whether the microphone is used). Empty: no voice chat.

@@ -21,6 +21,7 @@
 #include "community/ui/private_chat_windows.h"
 #include "community/ui/stats_windows.h"
 #include "competition/ui/clan_pages.h"
+#include "competition/ui/competition_web.h"
 #include "competition/ui/games_page.h"
 #include "gui/sound/sound_layer.h"
 #include "online/front/network_connection.h"
@@ -374,6 +375,10 @@ void FillFront() {
   front.inTournamentArea = [] {
     CNetworkInterface* network = TheNetworkFront();
     return network != nullptr && network->InTournamentArea() != 0;
+  };
+  front.showOnlineMessage = [](const std::string& text) {
+    ShowCompetitionMessage(text);
+    if (CNetMenuInterface* controller = TheNetMenu()) controller->RequestRefresh(true);
   };
   front.refreshLobbies = [] {
     if (CNetworkInterface* network = TheNetworkFront()) network->RefreshLobbyFolders();

@@ -223,6 +223,8 @@ QWidget* PlayerListWindow::MakePage(PlayerPage page) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(view->viewport()->mapToGlobal(at));
   });
+  connect(views_[i], &QAbstractItemView::activated, this,
+          [this, page](const QModelIndex& index) { ActivateRow(page, index.row()); });
   header->setSortIndicator(sort_[i].column, Qt::AscendingOrder);
   proxies_[i]->sort(sort_[i].column, Qt::AscendingOrder);
   return views_[i];
@@ -270,6 +272,24 @@ void PlayerListWindow::OnPlayerArrived(std::uint16_t id) {
     if (front.playSound) front.playSound(CommunitySound::kFriendArrived);
     return;
   }
+}
+
+void PlayerListWindow::ActivateRow(PlayerPage page, int row) {
+  const QModelIndex source = Proxy(page)->mapToSource(Proxy(page)->index(row, 0));
+  if (!source.isValid()) return;
+  const LobbyPlayer player = Model(page)->Row(source.row());
+  const CommunityFront& front = TheCommunityFront();
+  if (front.ownUserName && CompareNoCase(front.ownUserName(), player.key.name) == 0) {
+    ShowStatsWindow(parentWidget(), player);
+    return;
+  }
+  const int state = player.key.state;
+  if (state != 0 && (state < 3 || state > 5)) return;
+  if (front.inTournamentArea && front.inTournamentArea()) {
+    if (front.showOnlineMessage) front.showOnlineMessage(kTournamentAreaChallengeText);
+    return;
+  }
+  if (player.id != 0xFFFF && front.challengePlayer) front.challengePlayer(player.id);
 }
 
 QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {

@@ -34,6 +34,9 @@ class AllPlayersPage;
 inline constexpr int kPlayerListSlot = 23;
 inline constexpr int kPlayerColumns = 4;
 inline constexpr int kFriendToastMs = 3000;
+inline constexpr const char* kTournamentAreaChallengeText =
+    "The tournament area is reserved to tournament challenges only. If you want to challenge a "
+    "player in a normal game you should leave tournament area.";
 
 enum class PlayerPage { kOnline, kFriends, kIgnored };
 
@@ -81,6 +84,12 @@ class PlayerListWindow final : public QWidget {
   // Private chat; the own row offers only its profile. Commands whose
   // windows are not there are greyed.
   QMenu* PlayerMenu(PlayerPage page, int row, QWidget* parent);
+  // A row activated (double-click or Enter): the own row shows its profile;
+  // a player who is free (idle, or in a lobby, a game list or a chat) is
+  // challenged, except in the tournament area, which takes tournament games
+  // only and says so; a player who is starting or playing a game, or is
+  // offline, is left alone.
+  void ActivateRow(PlayerPage page, int row);
 
   // A player came into the lobby: a friend who was not announced since the
   // room was entered, or since he became a friend, gets "<name> is here"

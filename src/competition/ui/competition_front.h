@@ -42,6 +42,8 @@ struct CompetitionFront {
   // The lobby players and the searches they published.
   std::function<std::vector<SearchingPlayer>()> searchingPlayers;
   std::function<int()> inTournamentArea;  // empty: 0
+  // The current folder's index among the folders of its kind (empty: 0).
+  std::function<int()> currentLobbyIndex;
   std::function<bool()> isScheduledTournamentSession;
   std::function<bool(const std::string& name)> friendListContains;
 

@@ -279,6 +279,10 @@ void InstallOnlineTournaments() {
   r.ownRatings = [] { return CurrentOnlineRatings(); };
   r.unlockAll = [] { return IsUnlockAll(); };
   r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
+  r.currentLobbyIndex = [] {
+    const auto& index = TheCompetitionFront().currentLobbyIndex;
+    return index ? index() : 0;
+  };
   r.showMessage = [](const std::string& text) { Notice(text); };
   r.ask = [](const std::string& text) {
     return QMessageBox::question(TheMainFrame(), "Tournament", QString::fromStdString(text)) ==
@@ -300,9 +304,9 @@ void InstallOnlineTournaments() {
   };
   r.create = [](const TournamentCreateRequest& c, TournamentReply done) {
     const std::string own = WebAccountName();
-    TheWebClient().CreateTournament(own, own, c.type, c.timeType, c.minutesPerGame,
-                                    static_cast<int>(c.startDelay), c.minRating, c.maxRating,
-                                    c.slots, -1, c.password, Deliver(std::move(done)));
+    TheWebClient().CreateTournament(
+        own, own, c.type, c.timeType, c.minutesPerGame, static_cast<int>(c.startDelay), c.minRating,
+        c.maxRating, c.slots, c.requestedLobby, c.password, Deliver(std::move(done)));
   };
   r.requestNextGame = [] { RequestNextTournamentGame(); };
   r.joinGame = [] { JoinTournamentGame(); };

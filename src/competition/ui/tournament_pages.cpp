@@ -851,6 +851,8 @@ TournamentCreateRequest CreateTournamentWizard::Request() const {
   r.slots = slotChoice_[static_cast<std::size_t>(r.type)];
   r.password =
       std::string(TournamentPasswordToSend(private_->isChecked(), password_->text().toStdString()));
+  if (R().inTournamentArea && R().inTournamentArea())
+    r.requestedLobby = R().currentLobbyIndex ? R().currentLobbyIndex() : 0;
   return r;
 }
 

@@ -60,6 +60,9 @@ struct TournamentCreateRequest {
   int maxRating = 0;
   int slots = 8;
   std::string password;  // empty unless the tournament is private
+  // In the tournament area, the current folder's index among the area's
+  // folders (the host opens the tournament's games there); -1 elsewhere.
+  int requestedLobby = -1;
 };
 
 struct TournamentWebRequests {
@@ -76,6 +79,8 @@ struct TournamentWebRequests {
   std::function<OwnRatings()> ownRatings;
   std::function<bool()> unlockAll;
   std::function<bool()> inTournamentArea;
+  // The current folder's index among the folders of its kind (empty: 0).
+  std::function<int()> currentLobbyIndex;
   // A notice for the user (the online messages).
   std::function<void(const std::string&)> showMessage;
   // A Yes/No question (a wrong password: try again?); empty: no.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,21 @@ class CNetworkConnection {
   std::uint16_t OwnPlayerId() const { return ownPlayerId_; }
   int NextSessionNumber() { return ++sessionCounter_; }
 
+  // The own rating the host gave in its results for the own reported game,
+  // with the time-control row it is in; kept until the controller takes it.
+  // The own record changes for other reasons too (its rows read on entering
+  // a folder), and none of those is a new rating.
+  struct GivenRating {
+    int category = -1;
+    int rating = 0;
+  };
+  void GiveOwnRating(int category, int rating) { givenRating_ = GivenRating{category, rating}; }
+  std::optional<GivenRating> TakeGivenRating() {
+    std::optional<GivenRating> given = givenRating_;
+    givenRating_.reset();
+    return given;
+  }
+
   CSessionList sessions;
   CLPlayerList players;
   PlayerInfoRecord ownRecord;
@@ -153,6 +169,7 @@ class CNetworkConnection {
   int lastResult_ = 1;
   int lastStatus_ = 2;
   int sessionCounter_ = 0;
+  std::optional<GivenRating> givenRating_;
 };
 
 }  // namespace qv

@@ -462,6 +462,11 @@ std::int32_t CNetworkInterface::TournamentOrLobbyId(bool toArea) const {
   return ChooseFolder(connection_->LobbyFolders(), toArea ? 1 : 0);
 }
 
+int CNetworkInterface::CurrentLobbyIndex() const {
+  if (connection_ == nullptr || !IsServiceMode()) return 0;
+  return FolderIndexInKind(connection_->LobbyFolders(), connection_->CurrentLobbyGroup());
+}
+
 std::vector<ServiceFolder> CNetworkInterface::Lobbies() const {
   if (connection_ == nullptr || !IsServiceMode()) return {};
   return connection_->LobbyFolders();

@@ -155,6 +155,9 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   // to an ordinary folder: of that kind, chosen as a log-in chooses one;
   // -1 when the service lists none of that kind.
   std::int32_t TournamentOrLobbyId(bool toArea) const;
+  // The current folder's index among the folders of its kind (those of the
+  // tournament area when it is one of them); 0 when it is not listed.
+  int CurrentLobbyIndex() const;
   // The service's lobby folders (none on a LAN), the current one's id (-1
   // none), a fresh listing of their counts, and the folder the next change
   // of lobby (command 19) joins (-1 none chosen).

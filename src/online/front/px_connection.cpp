@@ -160,6 +160,16 @@ std::string CountryCode(const std::string& text) {
   return text.substr(open + 1, close - open - 1);
 }
 
+int FolderIndexInKind(const std::vector<ServiceFolder>& folders, std::int32_t groupId) {
+  const auto found =
+      std::find_if(folders.begin(), folders.end(),
+                   [groupId](const ServiceFolder& f) { return f.groupId == groupId; });
+  if (found == folders.end()) return 0;
+  return static_cast<int>(
+      std::count_if(folders.begin(), found,
+                    [kind = found->kind](const ServiceFolder& f) { return f.kind == kind; }));
+}
+
 std::int32_t ChooseFolder(const std::vector<ServiceFolder>& folders, std::uint8_t kind) {
   std::int32_t candidate = -1;
   std::int32_t best = 0;
@@ -1500,6 +1510,7 @@ void CPXConnection::OnResults(int code, int status, const PxLobbyResult* records
     Event(1003, player->id);
     if (player->id == ownPlayerId_) {
       ownRecord = player->record;
+      GiveOwnRating(static_cast<int>(row), entry.rating);
       PublishOwnRecord();
       // The stored record follows, so that the next log-in starts from it.
       stats_.WriteStats();

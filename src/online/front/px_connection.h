@@ -71,6 +71,10 @@ std::string CountryCode(const std::string& text);
 // then one with more than 5 and fewer free places than the candidate; -1
 // for none.
 std::int32_t ChooseFolder(const std::vector<ServiceFolder>& folders, std::uint8_t kind);
+// The index of folder groupId among the folders of its own kind (the
+// ordinary ones, or those of the tournament area), in the listed order; 0
+// when it is not listed.
+int FolderIndexInKind(const std::vector<ServiceFolder>& folders, std::int32_t groupId);
 
 // The program's fixed values for the service: the game key, the two game
 // identifiers and the service-init address. Obfuscation, not secrets: the

@@ -221,6 +221,7 @@ void FillCompetitionFront() {
   };
   // The competition windows' rules for the tournament area ask the front.
   table.inTournamentArea = [] { return Front() != nullptr ? int{Front()->InTournamentArea()} : 0; };
+  table.currentLobbyIndex = [] { return Front() != nullptr ? Front()->CurrentLobbyIndex() : 0; };
   table.askTournamentQuestion = [](int message, const std::string& text, int priority) {
     return Controller() != nullptr && Controller()->AskTournamentQuestion(message, text, priority);
   };

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
 #include "community/ui/player_list.h"
+#include "community/ui/stats_windows.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -528,6 +530,46 @@ TEST_F(CommunityWindows, APlayersListedGameIsWatchedOrJoinedFromTheList) {
     EXPECT_EQ(items, c.gameItems) << c.row;
   }
   EXPECT_EQ(joined, (std::vector<std::string>{"Ann watch", "Bob join"}));
+}
+
+// A row activated (double-click or Enter): the own row shows its profile, a
+// free player is challenged, and one starting or playing a game, offline or
+// in an unknown state is left alone. In the tournament area no challenge
+// goes: the user is told the area takes tournament games only.
+TEST_F(CommunityWindows, AnActivatedRowChallengesAFreePlayerOutsideTheTournamentArea) {
+  players = {Player(1, "Me", 0),     Player(2, "Ann", 0, 0), Player(3, "Bob", 0, 1),
+             Player(4, "Cy", 0, 2),  Player(5, "Dee", 0, 3), Player(6, "Eve", 0, 5),
+             Player(7, "Fay", 0, 6), Player(8, "Gus", 0, 7)};
+  CommunityFront& front = TheCommunityFront();
+  bool area = false;
+  std::vector<std::uint16_t> challenged;
+  std::vector<std::string> told;
+  front.inTournamentArea = [&area] { return area; };
+  front.challengePlayer = [&challenged](std::uint16_t id) { challenged.push_back(id); };
+  front.showOnlineMessage = [&told](const std::string& text) { told.push_back(text); };
+  PlayerListWindow window(nullptr, false);
+  window.RefreshPlayers();
+  QTreeView* online = window.View(PlayerPage::kOnline);
+  const auto activateAll = [online] {
+    for (int row = 0; row < online->model()->rowCount(); ++row)
+      Q_EMIT online->activated(online->model()->index(row, 1));
+  };
+  activateAll();
+  std::sort(challenged.begin(), challenged.end());
+  EXPECT_EQ(challenged, (std::vector<std::uint16_t>{2, 5, 6}));
+  EXPECT_TRUE(told.empty());
+  ASSERT_NE(TheStatsWindow(), nullptr);
+  EXPECT_EQ(TheStatsWindow()->Row().key.name, "Me");
+
+  CloseStatsWindows();
+  challenged.clear();
+  area = true;
+  activateAll();
+  EXPECT_TRUE(challenged.empty());
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.front(), kTournamentAreaChallengeText);
+  EXPECT_NE(TheStatsWindow(), nullptr) << "the own profile shows in the area too";
+  CloseStatsWindows();
 }
 
 }  // namespace

@@ -326,6 +326,27 @@ TEST_F(TournamentPages, TheWizardChecksEachPageKeepsItsChoicesAndSendsThem) {
   EXPECT_EQ(shown.back(), "Tournament created successfully!");
 }
 
+// The wizard names the tournament area's folder the user is in, and -1 from
+// outside the area.
+TEST_F(TournamentPages, TheWizardNamesTheAreasFolderItIsCreatedIn) {
+  const struct {
+    bool area;
+    int index;
+    int sent;
+  } cases[] = {{false, 0, -1}, {false, 2, -1}, {true, 0, 0}, {true, 2, 2}};
+  for (const auto& c : cases) {
+    created.clear();
+    TheTournamentWebRequests().inTournamentArea = [&c] { return c.area; };
+    TheTournamentWebRequests().currentLobbyIndex = [&c] { return c.index; };
+    CreateTournamentWizard wizard(nullptr);
+    wizard.show();
+    for (int i = 0; i < 6; ++i)
+      wizard.next();
+    ASSERT_EQ(created.size(), 1u) << c.area << " " << c.index;
+    EXPECT_EQ(created[0].requestedLobby, c.sent) << c.area << " " << c.index;
+  }
+}
+
 TEST_F(TournamentPages, APrivateTournamentsPasswordIsSentWhole) {
   CreateTournamentWizard wizard(nullptr);
   wizard.show();

@@ -199,6 +199,25 @@ TEST(ServiceFolders, TheAutomaticChoicePrefersAFullerFolderWithRoomToSpare) {
     EXPECT_EQ(ChooseFolder(c.folders, c.kind), c.chosen);
 }
 
+// A folder's index counts only the folders of its own kind before it.
+TEST(ServiceFolders, AFoldersIndexCountsTheFoldersOfItsKindBeforeIt) {
+  const auto folder = [](std::uint8_t kind, std::int32_t id) {
+    ServiceFolder f;
+    f.kind = kind;
+    f.groupId = id;
+    return f;
+  };
+  const std::vector<ServiceFolder> folders = {folder(0, 1), folder(1, 3), folder(0, 2),
+                                              folder(1, 5), folder(1, 4)};
+  const struct {
+    std::int32_t groupId;
+    int index;
+  } cases[] = {{1, 0}, {2, 1}, {3, 0}, {5, 1}, {4, 2}, {9, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FolderIndexInKind(folders, c.groupId), c.index) << c.groupId;
+  EXPECT_EQ(FolderIndexInKind({}, 3), 0);
+}
+
 TEST(ServiceAccounts, CountryCaseIsIgnoredAndTheCodeIsTakenFromItsBrackets) {
   const ServiceAccount a{"GB", "en", "ada@example.org", ""};
   ServiceAccount b = a;
