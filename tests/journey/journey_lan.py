@@ -307,17 +307,7 @@ class Walk:
             # A user looks at the opponent's move before answering it; a
             # piece dragged while the board still shows that move's slide
             # does not go.
-            for attempt in range(3):
-                time.sleep(1)
-                c.drag_move(move)
-                try:
-                    c.wait_state(f"the move {move}", 5,
-                                 plies=lambda p: p.isdigit() and int(p) == plies + 1)
-                    break
-                except JourneyFailed:
-                    if attempt == 2:
-                        raise
-                    c.shot(f"move-{move}-again")
+            self.play_on(c, move, plies)
             for other in self.followers or self.copies:
                 other.wait_state(f"the move {move}", 30,
                                  plies=lambda p: p.isdigit() and int(p) == plies + 1)

@@ -762,12 +762,7 @@ class Driver {
       int flags = 4, minutes = 5, bonus = 3, spectators = 0;
       args >> flags >> minutes >> bonus >> spectators;
       front_.CreateGameSession(2, spectators, false, flags, 1, minutes, bonus, 0, -1, 0, 0, 0, 0);
-      front_.Command(9);
-      if (front_.LastCommandStatus() != kCommandDone) return 1;
-      front_.Command(10);
-      if (Settle() != kCommandDone) return 1;
-      Say("hosting");
-      return 0;
+      return OpenCreatedSession();
     }
     if (command == "join") {
       std::istringstream args(rest);
@@ -1300,6 +1295,16 @@ class Driver {
     });
   }
 
+  // Opens the session just created for others to join: "hosting".
+  int OpenCreatedSession() {
+    front_.Command(9);
+    if (front_.LastCommandStatus() != kCommandDone) return 1;
+    front_.Command(10);
+    if (Settle() != kCommandDone) return 1;
+    Say("hosting");
+    return 0;
+  }
+
   // The session player of that nick, kNoPlayer when none.
   std::uint16_t SessionPlayerId(const std::string& nick) {
     const CPlayerList& players = front_.ActiveSession().players;
@@ -1333,12 +1338,7 @@ class Driver {
       front_.CreateGameSession(opponents + 1, 0, false,
                                kSessionExhibition | kSessionRated | kKindHourglass, 1, seconds, 0,
                                0, -1, 0, 0, 0, 0);
-      front_.Command(9);
-      if (front_.LastCommandStatus() != kCommandDone) return 1;
-      front_.Command(10);
-      if (Settle() != kCommandDone) return 1;
-      Say("hosting");
-      return 0;
+      return OpenCreatedSession();
     }
     // result <nick> <code>: wait until that board's game has the result.
     std::string nick;
@@ -1386,12 +1386,7 @@ class Driver {
       }
       front_.CreateGameSession(opponents + 1, spectators, false, kSessionExhibition | 4, 1, 5, 3, 0,
                                -1, 0, 0, 0, 0);
-      front_.Command(9);
-      if (front_.LastCommandStatus() != kCommandDone) return 1;
-      front_.Command(10);
-      if (Settle() != kCommandDone) return 1;
-      Say("hosting");
-      return 0;
+      return OpenCreatedSession();
     }
     if (verb == "start") {
       if (front_.IsServiceMode()) {
