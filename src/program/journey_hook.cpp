@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
@@ -355,6 +357,23 @@ std::string TextAnswer(const QString& name) {
   return widget->windowTitle().toStdString();
 }
 
+std::string TabAnswer(const QString& question) {
+  const qsizetype bar = question.indexOf(QLatin1Char('|'));
+  if (bar < 0) return "error: tab <name>|<text>";
+  auto* frame = qobject_cast<QTabWidget*>(FindWidget(question.left(bar)));
+  if (frame == nullptr) return "none";
+  const QTabBar* tabs = frame->tabBar();
+  const QString text = question.mid(bar + 1);
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (WithoutMnemonic(tabs->tabText(i)) != text || !tabs->isTabVisible(i)) continue;
+    const QRect place = tabs->tabRect(i);
+    if (place.isEmpty()) return "none";
+    const QPoint centre = tabs->mapToGlobal(place.center());
+    return std::to_string(centre.x()) + ' ' + std::to_string(centre.y());
+  }
+  return "none";
+}
+
 // The modal dialog's (else the active window's) visible buttons, edits and
 // labels, a line each: what a failing journey reports it saw.
 std::string ListAnswer() {
@@ -416,6 +435,7 @@ std::string AnswerJourneyQuestion(const std::string& question) {
   if (verb == "widget") return WidgetAnswer(QString::fromStdString(rest));
   if (verb == "text") return TextAnswer(QString::fromStdString(rest));
   if (verb == "list") return ListAnswer();
+  if (verb == "tab") return TabAnswer(QString::fromStdString(rest));
   return "error: unknown question";
 }
 

@@ -10,6 +10,7 @@
 #include "app/command_ids.h"
 #include "app/message_box_ids.h"
 #include "app/users.h"
+#include "board/board_view.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
 #include "community/list_cache_replies.h"
@@ -99,55 +100,60 @@ bool IsCCGame(GameRecord* game) {
 void OpenCCGame(const CCGameRecord& record, bool reload) {
   const CCGameRecord copy = record;
   TheWebClient().GetMovesString(copy.gameId, [copy, reload](int, const std::string& text) {
-    const std::vector<std::string> fields = SplitWebFields(text);
-    if (fields.empty() || (!fields[0].empty() && fields[0][0] == '-')) {
-      ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
-      return;
-    }
-    const CCGamePgn pgn = BuildCCGamePgn({WebAccountName(), copy.opponentName, copy.opponentColour},
-                                         SplitCCMoves(fields[0]));
-    if (!pgn.complete) {
-      ShowCCText(pgn.message);
-      return;
-    }
-    const int room = CurrentRoomId();
-    if (room != kOnlineRoom && room != kOnlineTableRoom) return;
-    GameRecord* game =
-        CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr, nullptr,
-                   nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-    if (game == nullptr) return;
-    if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
-      DestroyGame(game);
-      ShowCCText("The correspondence game could not be read.");
-      return;
-    }
-    if (GameRecord* old = GameOfRoom(room)) {
-      UnregisterGame(old);
-      DestroyGame(old);
-    }
-    if (!RegisterNewGame(game, room)) return;
-    SetCurrentGame(game);
-    while (StepForward(game) != nullptr) {
-    }
-    CCPlay& play = TheCCPlay();
-    CCGameInfo info;
-    info.gameId = copy.gameId;
-    info.opponentName = copy.opponentName;
-    info.opponentColour = copy.opponentColour;
-    info.opponentRating = copy.opponentRating;
-    info.ownRating = copy.ownRating;
-    info.status = copy.status;
-    info.rated = copy.rated;
-    play.current = info;
-    play.loadedPlies = MoveCount(game);
-    // A move of this game still in the outbox counts as made and sent.
-    play.state = Outbox().HasMove(copy.gameId) ? kCCMoveSubmitted
-                 : copy.status == 0            ? kCCUserToMove
-                                               : kCCNotUserToMove;
-    ActivateGame(game);
-    EnableSubmit(false);
-    CheckLoadedCCGame(game, copy.status, copy.opponentColour, reload);
+    LoadCCGameOnBoard(copy, text, reload);
   });
+}
+
+void LoadCCGameOnBoard(const CCGameRecord& copy, const std::string& text, bool reload) {
+  const std::vector<std::string> fields = SplitWebFields(text);
+  if (fields.empty() || (!fields[0].empty() && fields[0][0] == '-')) {
+    ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
+    return;
+  }
+  const CCGamePgn pgn = BuildCCGamePgn({WebAccountName(), copy.opponentName, copy.opponentColour},
+                                       SplitCCMoves(fields[0]));
+  if (!pgn.complete) {
+    ShowCCText(pgn.message);
+    return;
+  }
+  const int room = CurrentRoomId();
+  if (room != kOnlineRoom && room != kOnlineTableRoom) return;
+  GameRecord* game = CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  if (game == nullptr) return;
+  if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
+    DestroyGame(game);
+    ShowCCText("The correspondence game could not be read.");
+    return;
+  }
+  if (GameRecord* old = GameOfRoom(room)) {
+    UnregisterGame(old);
+    DestroyGame(old);
+  }
+  if (!RegisterNewGame(game, room)) return;
+  SetCurrentGame(game);
+  while (StepForward(game) != nullptr) {
+  }
+  CCPlay& play = TheCCPlay();
+  CCGameInfo info;
+  info.gameId = copy.gameId;
+  info.opponentName = copy.opponentName;
+  info.opponentColour = copy.opponentColour;
+  info.opponentRating = copy.opponentRating;
+  info.ownRating = copy.ownRating;
+  info.status = copy.status;
+  info.rated = copy.rated;
+  play.current = info;
+  play.loadedPlies = MoveCount(game);
+  // A move of this game still in the outbox counts as made and sent.
+  play.state = Outbox().HasMove(copy.gameId) ? kCCMoveSubmitted
+               : copy.status == 0            ? kCCUserToMove
+                                             : kCCNotUserToMove;
+  ActivateGame(game);
+  // The room's lobby board lifts no piece; this game's moves are the user's.
+  if (BoardView* view = CurrentBoardView()) view->SetHoverHighlight(true);
+  EnableSubmit(false);
+  CheckLoadedCCGame(game, copy.status, copy.opponentColour, reload);
 }
 
 void CheckLoadedCCGame(GameRecord* game, int status, int opponentColour, bool reload) {
@@ -357,6 +363,8 @@ bool LeaveCCBoard() {
       play.state != kCCMoveSubmitted && !AskCCYesNo("Leave the board without submitting the move?"))
     return false;
   if (!TheCCGameOverWindow().isNull()) TheCCGameOverWindow()->close();
+  // Back to the lobby's board, whose pieces are nobody's to move.
+  if (BoardView* view = CurrentBoardView()) view->SetHoverHighlight(false);
   play.current.reset();
   play.loadedPlies = 0;
   play.state = kCCNotUserToMove;
