@@ -575,8 +575,13 @@ class Walk(lan.Walk):
                     or wanted in c.ask("list", 5).lower())
         c.wait_until(said, f"the notice '{contains}'", seconds)
         c.shot("notice")
-        if wanted in c.ask("list", 5).lower() and c.ask("widget OK") != "none":
-            c.click("OK")
+        # A box that closes by itself may be gone before the user gets to it.
+        if wanted in c.ask("list", 5).lower():
+            try:
+                c.click("OK", 3)
+            except JourneyFailed:
+                if wanted in c.ask("list", 5).lower():
+                    raise
 
     @staticmethod
     def close_window(c, title):

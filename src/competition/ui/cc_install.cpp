@@ -10,6 +10,7 @@
 #include "app/command_ids.h"
 #include "app/message_box_ids.h"
 #include "app/users.h"
+#include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
@@ -31,6 +32,7 @@
 #include "gui/dialogs/message_box.h"
 #include "online/front/web_client.h"
 #include "online/front/web_reply.h"
+#include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -41,6 +43,8 @@ namespace {
 
 constexpr int kOnlineRoom = 11;
 constexpr int kOnlineTableRoom = 12;
+// A record's opponentColour when the opponent has White.
+constexpr int kCCOpponentWhite = 16;
 constexpr std::uint32_t kRatedCCGameFlags = 0x20042430;
 constexpr std::uint32_t kUnratedCCGameFlags = 0x20052400;
 constexpr int kOutboxPumpMs = 1000;
@@ -126,7 +130,10 @@ void LoadCCGameOnBoard(const CCGameRecord& copy, const std::string& text, bool r
     ShowCCText("The correspondence game could not be read.");
     return;
   }
+  // The room's game may have engines at work on it (the lobby's board):
+  // they stop before it goes.
   if (GameRecord* old = GameOfRoom(room)) {
+    StopGameEngines(old);
     UnregisterGame(old);
     DestroyGame(old);
   }
@@ -150,8 +157,14 @@ void LoadCCGameOnBoard(const CCGameRecord& copy, const std::string& text, bool r
                : copy.status == 0            ? kCCUserToMove
                                              : kCCNotUserToMove;
   ActivateGame(game);
-  // The room's lobby board lifts no piece; this game's moves are the user's.
-  if (BoardView* view = CurrentBoardView()) view->SetHoverHighlight(true);
+  // The lobby's board lifts no piece: the user's pieces lift while it is his
+  // turn, and his side sits at the bottom.
+  if (BoardView* view = CurrentBoardView()) {
+    view->SetHoverHighlight(copy.status == 0);
+    const bool userWhite = copy.opponentColour != kCCOpponentWhite;
+    const bool whiteBottom = view->Options()->blackOnBottom == 0;
+    if (userWhite != whiteBottom) BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
+  }
   EnableSubmit(false);
   CheckLoadedCCGame(game, copy.status, copy.opponentColour, reload);
 }
