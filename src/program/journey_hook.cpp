@@ -357,6 +357,17 @@ std::string TextAnswer(const QString& name) {
   return widget->windowTitle().toStdString();
 }
 
+std::string RowAnswer(const QString& name) {
+  auto* view = qobject_cast<QAbstractItemView*>(FindWidget(name));
+  if (view == nullptr) return "none";
+  const QAbstractItemModel* model = view->model();
+  if (model == nullptr || model->rowCount() == 0) return "";
+  QStringList cells;
+  for (int column = 0; column < model->columnCount(); ++column)
+    cells << model->index(0, column).data().toString();
+  return cells.join(QLatin1Char('|')).toStdString();
+}
+
 std::string TabAnswer(const QString& question) {
   const qsizetype bar = question.indexOf(QLatin1Char('|'));
   if (bar < 0) return "error: tab <name>|<text>";
@@ -436,6 +447,7 @@ std::string AnswerJourneyQuestion(const std::string& question) {
   if (verb == "text") return TextAnswer(QString::fromStdString(rest));
   if (verb == "list") return ListAnswer();
   if (verb == "tab") return TabAnswer(QString::fromStdString(rest));
+  if (verb == "row") return RowAnswer(QString::fromStdString(rest));
   return "error: unknown question";
 }
 

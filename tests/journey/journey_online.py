@@ -561,7 +561,9 @@ class Walk(lan.Walk):
         """A page asks the host for its rows when it is shown: the user looks
         at another page and comes back."""
         self.select_tab(c, "Online Games")
-        time.sleep(0.5)
+        c.wait_until(lambda: c.ask(f"widget {lan.GAMES_LIST}") != "none",
+                     "the Online Games page", 10)
+        time.sleep(1)
         self.select_tab(c, text)
 
     @staticmethod
@@ -575,12 +577,13 @@ class Walk(lan.Walk):
                     or wanted in c.ask("list", 5).lower())
         c.wait_until(said, f"the notice '{contains}'", seconds)
         c.shot("notice")
-        # A box that closes by itself may be gone before the user gets to it.
-        if wanted in c.ask("list", 5).lower():
+        # The text may stand in the status line alone; a box that closes by
+        # itself may be gone before the user gets to it.
+        if c.state().get("modal") or c.ask("widget OK") != "none":
             try:
                 c.click("OK", 3)
             except JourneyFailed:
-                if wanted in c.ask("list", 5).lower():
+                if c.ask("widget OK") != "none":
                     raise
 
     @staticmethod
@@ -600,11 +603,26 @@ class Walk(lan.Walk):
         c.wait_until(listed, what, seconds)
         return c.wait_widget(widget)
 
-    def open_cc_game(self, c, plies):
+    def cc_row(self, c, status, seconds=40):
+        """Looks at the CC Games page (shown again, so it asks the host)
+        until the newest game's row says the status; the row's place."""
+        deadline = time.monotonic() + seconds
+        while True:
+            self.show_tab_again(c, "CC Games")
+            try:
+                c.wait_until(lambda: status in c.ask(f"row {CC_GAMES_LIST}").split("|"),
+                             f"'{status}' on the CC Games page", 5)
+                return c.wait_widget(CC_GAMES_LIST)
+            except JourneyFailed:
+                if time.monotonic() > deadline:
+                    raise JourneyFailed(f"the CC Games page shows '{c.ask(f'row {CC_GAMES_LIST}')}'"
+                                        f", not '{status}'")
+
+    def open_cc_game(self, c, plies, status="Your Turn"):
         """Opens the newest game of the CC Games page on the board (a double
-        click on its row) and waits for its moves."""
-        self.show_tab_again(c, "CC Games")
-        x, y, _, _ = self.first_row(c, CC_GAMES_LIST, "a game on the CC Games page")
+        click on its row) once its row says the status, and waits for its
+        moves."""
+        x, y, _, _ = self.cc_row(c, status)
         c.shot("cc games")
         c.xdotool("mousemove", x + 30, y + 30)
         c.xdotool("click", "--repeat", "2", "--delay", "80", "1")
@@ -719,8 +737,7 @@ class Walk(lan.Walk):
         self.step("Ann offers a draw with her move", draw_offer)
 
         def decline():
-            self.show_tab_again(b, "CC Games")
-            x, y, _, _ = self.first_row(b, CC_GAMES_LIST, "the game on Bo's page")
+            x, y, _, _ = self.cc_row(b, "Opponent Offered Draw")
             b.xdotool("mousemove", x + 30, y + 30)
             b.xdotool("click", "--repeat", "2", "--delay", "80", "1")
             b.wait_until(lambda: "draw requested" in b.ask("list", 5).lower(),
