@@ -16,6 +16,12 @@ leaves him an offline message, and Bo reads it once he is back; then both
 disconnect, stay logged out until they connect again, and disconnect once
 more. Every step leaves a screenshot of both screens in the output folder.
 
+The competition walk (--walk competition) takes them through a
+correspondence game instead: Ann creates it, Bo accepts it from the CC
+Challenges page, each submits a move; both programs and qvservice are quit
+and started again on the same folders, Ann offers a draw with her next move,
+Bo declines and resigns, and Ann asks for a rematch from the end window.
+
 Each copy has a PulseAudio server of its own, with two null sinks: the
 program plays into "speaker" (whose monitor the walk records) and captures
 what the walk plays into "mic".
