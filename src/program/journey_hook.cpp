@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
@@ -375,6 +377,7 @@ std::string TextAnswer(const QString& name) {
   return widget->windowTitle().toStdString();
 }
 
+<<<<<<< HEAD
 // The screen rectangle of a list's row, found by the text of one of its
 // cells: "<list> <text>" (a player's row of the Player List by his name).
 std::string RowAnswer(const std::string& rest) {
@@ -412,6 +415,32 @@ std::string PopupAnswer(const QString& text) {
     std::ostringstream out;
     out << corner.x() << ' ' << corner.y() << ' ' << area.width() << ' ' << area.height();
     return out.str();
+=======
+std::string RowAnswer(const QString& name) {
+  auto* view = qobject_cast<QAbstractItemView*>(FindWidget(name));
+  if (view == nullptr) return "none";
+  const QAbstractItemModel* model = view->model();
+  if (model == nullptr || model->rowCount() == 0) return "";
+  QStringList cells;
+  for (int column = 0; column < model->columnCount(); ++column)
+    cells << model->index(0, column).data().toString();
+  return cells.join(QLatin1Char('|')).toStdString();
+}
+
+std::string TabAnswer(const QString& question) {
+  const qsizetype bar = question.indexOf(QLatin1Char('|'));
+  if (bar < 0) return "error: tab <name>|<text>";
+  auto* frame = qobject_cast<QTabWidget*>(FindWidget(question.left(bar)));
+  if (frame == nullptr) return "none";
+  const QTabBar* tabs = frame->tabBar();
+  const QString text = question.mid(bar + 1);
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (WithoutMnemonic(tabs->tabText(i)) != text || !tabs->isTabVisible(i)) continue;
+    const QRect place = tabs->tabRect(i);
+    if (place.isEmpty()) return "none";
+    const QPoint centre = tabs->mapToGlobal(place.center());
+    return std::to_string(centre.x()) + ' ' + std::to_string(centre.y());
+>>>>>>> r13-compwalk
   }
   return "none";
 }
@@ -477,8 +506,13 @@ std::string AnswerJourneyQuestion(const std::string& question) {
   if (verb == "widget") return WidgetAnswer(QString::fromStdString(rest));
   if (verb == "text") return TextAnswer(QString::fromStdString(rest));
   if (verb == "list") return ListAnswer();
+<<<<<<< HEAD
   if (verb == "row") return RowAnswer(rest);
   if (verb == "popup") return PopupAnswer(QString::fromStdString(rest));
+=======
+  if (verb == "tab") return TabAnswer(QString::fromStdString(rest));
+  if (verb == "row") return RowAnswer(QString::fromStdString(rest));
+>>>>>>> r13-compwalk
   return "error: unknown question";
 }
 

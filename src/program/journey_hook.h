@@ -35,6 +35,10 @@ void StartJourneyHook();
 //                     edit, a button)
 //   list              the buttons, edits and labels of the modal dialog (else
 //                     the active window), a line each
+//   tab <name>|<text> "x y", the centre on the screen of the tab with that
+//                     text (without its &) of the tab frame found as by
+//                     widget, or "none" (tabs name no widget of their own)
+//   row <name>        the cells of the first row of that list, joined by |
 std::string AnswerJourneyQuestion(const std::string& question);
 
 }  // namespace qv

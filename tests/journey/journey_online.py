@@ -16,6 +16,12 @@ leaves him an offline message, and Bo reads it once he is back; then both
 disconnect, stay logged out until they connect again, and disconnect once
 more. Every step leaves a screenshot of both screens in the output folder.
 
+The competition walk (--walk competition) takes them through a
+correspondence game instead: Ann creates it, Bo accepts it from the CC
+Challenges page, each submits a move; both programs and qvservice are quit
+and started again on the same folders, Ann offers a draw with her next move,
+Bo declines and resigns, and Ann asks for a rematch from the end window.
+
 Each copy has a PulseAudio server of its own, with two null sinks: the
 program plays into "speaker" (whose monitor the walk records) and captures
 what the walk plays into "mic".
@@ -64,6 +70,19 @@ MESSAGE_TEXT = "control5572"
 SEND_TO = "control1015"
 SEND_TEXT = "control301"
 SEND_MESSAGE = "control5447"
+# The room's correspondence commands and the Competition List's parts: its
+# tab frame, the CC Games list with Submit Move, the CC Challenges list with
+# Join, and the Create CC game window's button.
+CREATE_CC_GAME = 40338
+OFFER_DRAW = 40024
+RESIGN = 40025
+COMPETITION_TABS = "control5475"
+CC_GAMES_LIST = "control5642"
+CC_SUBMIT = "control5875"
+CC_CHALLENGES_LIST = "control5647"
+CC_JOIN = "control5463"
+CC_CREATE = "control5651"
+CC_REMATCH_WINDOW = "ccGameOver"
 # The in-game chat window's voice button.
 VOICE = "voiceButton"
 SOUND_RATE = 22050
@@ -235,13 +254,15 @@ class Walk(lan.Walk):
         self.steps = []
         self.service = None
 
-    def start_service(self):
+    def start_service(self, keep_data=False):
         out = os.path.abspath(self.args.out)
         ports = os.path.join(out, "service-ports")
         if os.path.exists(ports):
             os.remove(ports)
-        # A new service: no accounts from an earlier walk.
-        shutil.rmtree(os.path.join(out, "service-data"), ignore_errors=True)
+        # A new service: no accounts from an earlier walk. A restarted one
+        # keeps its data folder.
+        if not keep_data:
+            shutil.rmtree(os.path.join(out, "service-data"), ignore_errors=True)
         ini = os.path.join(out, "served-PX.ini")
         log = open(os.path.join(out, "qvservice.log"), "ab")
         self.service = subprocess.Popen(
@@ -517,8 +538,263 @@ class Walk(lan.Walk):
         self.step("disconnect once more", lambda: [self.disconnect_once_more(c)
                                                    for c in self.copies])
 
+    # --- the competition walk ---------------------------------------------------
+
+    def stop_service(self):
+        """qvservice is ended as its operator would (SIGTERM) and waited for."""
+        self.service.terminate()
+        try:
+            self.service.wait(20)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailed("qvservice did not end on SIGTERM within 20 s")
+        if self.service.returncode not in (0, -15):
+            raise JourneyFailed(f"qvservice ended with {self.service.returncode}")
+
+    @staticmethod
+    def select_tab(c, text):
+        """Shows a page of the Competition List by clicking its tab; the list
+        itself comes up first when it is hidden."""
+        if c.ask(f"widget {COMPETITION_TABS}") == "none":
+            c.menu(steps.COMPETITION_LIST)
+        c.wait_widget(COMPETITION_TABS, 20)
+        place = c.ask(f"tab {COMPETITION_TABS}|{text}")
+        if place in ("none", "") or place.startswith("error"):
+            raise JourneyFailed(f"the Competition List has no tab '{text}': {place}")
+        x, y = (int(v) for v in place.split())
+        c.click_at(x, y)
+
+    def show_tab_again(self, c, text):
+        """A page asks the host for its rows when it is shown: the user looks
+        at another page and comes back."""
+        self.select_tab(c, "Online Games")
+        c.wait_until(lambda: c.ask(f"widget {lan.GAMES_LIST}") != "none",
+                     "the Online Games page", 10)
+        time.sleep(1)
+        self.select_tab(c, text)
+
+    @staticmethod
+    def notice(c, contains, seconds=30):
+        """Waits for the program to say the text, in its status line or in a
+        box; a box is read and closed."""
+        wanted = contains.lower()
+
+        def said():
+            return (wanted in c.state().get("status", "").lower()
+                    or wanted in c.ask("list", 5).lower())
+        c.wait_until(said, f"the notice '{contains}'", seconds)
+        c.shot("notice")
+        # The text may stand in the status line alone; a box that closes by
+        # itself may be gone before the user gets to it.
+        if c.state().get("modal") or c.ask("widget OK") != "none":
+            try:
+                c.click("OK", 3)
+            except JourneyFailed:
+                if c.ask("widget OK") != "none":
+                    raise
+
+    @staticmethod
+    def close_window(c, title):
+        """A tool window closed by its title bar, as a user does."""
+        x, y, w, _ = c.wait_widget(title)
+        c.click_at(x + w // 2, y - 10)
+        c.key("alt+F4")
+        c.wait_until(lambda: title not in c.state().get("windows", "").split("|"),
+                     f"'{title}' to close", 20)
+
+    def first_row(self, c, widget, what, seconds=40):
+        """Waits for the first row of a list, then the list's place."""
+        def listed():
+            shown = c.ask(f"text {widget}")
+            return shown not in ("", "none")
+        c.wait_until(listed, what, seconds)
+        return c.wait_widget(widget)
+
+    def cc_row(self, c, status, seconds=40):
+        """Looks at the CC Games page (shown again, so it asks the host)
+        until the newest game's row says the status; the row's place."""
+        deadline = time.monotonic() + seconds
+        while True:
+            self.show_tab_again(c, "CC Games")
+            try:
+                c.wait_until(lambda: status in c.ask(f"row {CC_GAMES_LIST}").split("|"),
+                             f"'{status}' on the CC Games page", 5)
+                return c.wait_widget(CC_GAMES_LIST)
+            except JourneyFailed:
+                if time.monotonic() > deadline:
+                    raise JourneyFailed(f"the CC Games page shows '{c.ask(f'row {CC_GAMES_LIST}')}'"
+                                        f", not '{status}'")
+
+    def open_cc_game(self, c, plies, status="Your Turn"):
+        """Opens the newest game of the CC Games page on the board (a double
+        click on its row) once its row says the status, and waits for its
+        moves."""
+        x, y, _, _ = self.cc_row(c, status)
+        c.shot("cc games")
+        c.xdotool("mousemove", x + 30, y + 30)
+        c.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        c.wait_state(f"the correspondence game after {plies} plies", 30,
+                     plies=str(plies), fen=lambda f: f != "")
+
+    @staticmethod
+    def cc_move(c, move, plies):
+        """A move on the board; it stays there until it is submitted."""
+        for attempt in range(3):
+            time.sleep(1)
+            c.drag_move(move)
+            try:
+                c.wait_state(f"the move {move}", 5, plies=str(plies + 1))
+                return
+            except JourneyFailed:
+                if attempt == 2:
+                    raise
+                c.shot(f"move-{move}-again")
+
+    def submit_cc_move(self, c):
+        self.select_tab(c, "CC Games")
+        c.wait_until(lambda: c.ask(f"widget {CC_SUBMIT}") != "none", "Submit Move", 10)
+        c.click(CC_SUBMIT)
+        self.notice(c, "submitted successfully")
+
+    def quit_program(self, c):
+        """File > Exit, Yes to leaving the service; the program ends by
+        itself with exit code 0."""
+        c.menu(journey.EXIT)
+        steps.answer_questions(c, lambda texts: "No" if "save" in texts.lower() else "Yes", 5)
+        c.wait_until(lambda: c.program.poll() is not None, "the program to end", 60)
+        if c.program.returncode != 0:
+            raise JourneyFailed(f"{c.user}'s program ended with {c.program.returncode}")
+        c.check_log()
+
+    def start_again(self, c):
+        """The same HOME and program folder; the player logs in and goes
+        back to the online room, where his account logs him in."""
+        lan.Copy.start_program(c)
+        steps.PLAYER = c.user
+        steps.login_again(c)
+        group, button = steps.choice_buttons(c, "choice6")
+        if c.ask("widget " + button) == "none":
+            c.click(group)
+        steps.wait_settled(c, button)
+        c.click(button)
+        c.wait_state("room 11", 90, room=11)
+        steps.close_dialogs(c)
+        c.wait_until(lambda: not c.ask(f"menupoint {CREATE_CC_GAME}").startswith("error: greyed"),
+                     "Create CC Game to be offered", 60)
+
+    def competition(self):
+        self.step("start qvservice and both copies",
+                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("create accounts and enter the online room",
+                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+        a, b = self.ann, self.bo
+
+        def create_cc():
+            a.wait_until(lambda: not a.ask(f"menupoint {CREATE_CC_GAME}").startswith("error: greyed"),
+                         "Create CC Game to be offered", 60)
+            a.menu(CREATE_CC_GAME)
+            a.wait_widget(CC_CREATE, 20)
+            a.shot("create cc game")
+            a.click(CC_CREATE)
+            self.notice(a, "challenge was posted")
+            self.close_window(a, "Create CC game")
+        self.step("Ann creates a correspondence game", create_cc)
+
+        def accept_cc():
+            self.show_tab_again(b, "CC Challenges")
+            x, y, _, _ = self.first_row(b, CC_CHALLENGES_LIST, "Ann's challenge")
+            b.shot("cc challenges")
+            b.click_at(x + 30, y + 30)
+            b.click(CC_JOIN)
+            steps.answer_questions(b, "Yes", 3)
+            self.show_tab_again(b, "CC Games")
+            self.first_row(b, CC_GAMES_LIST, "the accepted game on Bo's CC Games page")
+            self.show_tab_again(a, "CC Games")
+            self.first_row(a, CC_GAMES_LIST, "the accepted game on Ann's CC Games page")
+        self.step("Bo accepts it from the CC Challenges page", accept_cc)
+
+        def first_moves():
+            self.open_cc_game(a, 0)
+            self.cc_move(a, "e2e4", 0)
+            self.submit_cc_move(a)
+            self.open_cc_game(b, 1)
+            self.cc_move(b, "e7e5", 1)
+            self.submit_cc_move(b)
+        self.step("each plays a move", first_moves)
+
+        def quit_all():
+            for c in self.copies:
+                self.quit_program(c)
+            self.stop_service()
+        self.step_without_programs("quit both programs and qvservice", quit_all)
+
+        def restart():
+            self.start_service(keep_data=True)
+            for c in self.copies:
+                self.start_again(c)
+        self.step("start qvservice and both programs again", restart)
+
+        def draw_offer():
+            self.open_cc_game(a, 2)
+            a.menu(OFFER_DRAW)
+            lan.Walk.answer(a, "Yes")
+            self.cc_move(a, "g1f3", 2)
+            self.submit_cc_move(a)
+        self.step("Ann offers a draw with her move", draw_offer)
+
+        def decline():
+            x, y, _, _ = self.cc_row(b, "Opponent Offered Draw")
+            b.xdotool("mousemove", x + 30, y + 30)
+            b.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+            b.wait_until(lambda: "draw requested" in b.ask("list", 5).lower(),
+                         "the draw question", 30)
+            b.shot("draw question")
+            b.click("No")
+            b.wait_state("Ann's move on Bo's board", 30, plies="3")
+        self.step("Bo declines the draw", decline)
+
+        def resign():
+            b.menu(RESIGN)
+            lan.Walk.answer(b, "Yes")
+            b.wait_widget(CC_REMATCH_WINDOW, 30)
+            b.shot("end window")
+        self.step("Bo resigns and sees the end window", resign)
+
+        def rematch():
+            # Ann's page shows the host's news about the game on her board.
+            self.show_tab_again(a, "CC Games")
+            a.wait_widget(CC_REMATCH_WINDOW, 40)
+            a.shot("end window")
+            a.click("Rematch")
+            a.wait_until(lambda: a.ask(f"text {CC_CREATE}") == "Send CC Challenge",
+                         "the rematch challenge window", 20)
+            a.shot("rematch")
+            a.click(CC_CREATE)
+            self.notice(a, "challenge was sent to BoWalk")
+            self.close_window(a, "Create CC game")
+            self.show_tab_again(b, "CC Challenges")
+            self.first_row(b, CC_CHALLENGES_LIST, "the rematch challenge on Bo's page")
+        self.step("Ann asks for a rematch", rematch)
+
+    def step_without_programs(self, name, action):
+        """A step after which the programs are not running: its screenshots
+        show the empty screens."""
+        print(f"[online] {name} ...", flush=True)
+        start = time.monotonic()
+        try:
+            action()
+        except JourneyFailed as failed:
+            raise JourneyFailed(f"step '{name}': {failed}")
+        for c in self.copies:
+            c.shot(name.replace(" ", "_"))
+        took = time.monotonic() - start
+        self.steps.append((name, took))
+        print(f"[online] {name}: {took:.1f} s", flush=True)
+
     def chosen_walk(self):
-        return self.walk
+        """The walk this run takes: the account, lobby and rated game, or the
+        competitions (--walk competition)."""
+        return self.competition if self.args.walk == "competition" else self.walk
 
     def run(self):
         try:
@@ -540,6 +816,8 @@ def main():
     parser.add_argument("--hang-seconds", type=float, default=30)
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
+    parser.add_argument("--walk", choices=("games", "competition"), default="games",
+                        help="the account, lobby and rated game, or the competitions")
     lan.add_lab_arguments(parser, "online")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")

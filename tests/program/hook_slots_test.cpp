@@ -67,7 +67,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.onlineGameInProgress", "online play"},
       {"RoomCommandServices.onlineSessionFlags", "online play"},
       {"BoardWindowHooks.correspondenceMoveCount", "online play"},
-      {"StartupServices.netShutdown", "online play"},
       {"StartupServices.giveSessionController", "online play"},
       {"PlayRoomServices.netStartup", "online play"},
       {"PlayRoomServices.netShutdown", "online play"},

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -170,6 +171,24 @@ TEST_F(NatTest, TheAnswerNamesTheAddressTheTokenCameFrom) {
   EXPECT_EQ(game.lastDestination.port, host.TokenPort());
   EXPECT_EQ(PxNatStop(), kPxNatDone);
   EXPECT_EQ(PxNatStop(), kPxNatMissing);
+}
+
+// The program quits with its module still registered: nothing of the module
+// runs from the exit handlers after what it needs is gone.
+TEST_F(NatTest, AModuleLeftRegisteredAtExitLetsTheProcessEndCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        {
+          HostThread host;
+          if (!host.Started()) std::_Exit(2);
+          host.KeepPorts();
+          const PxNatServer server = ServerAt("127.0.0.1", host.NatPort());
+          if (PxNatRegister(&server, 0, "erin", "chess", "key", 120) != kPxNatDone) std::_Exit(3);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NatTest, WithoutAModuleOrAServerNothingStarts) {

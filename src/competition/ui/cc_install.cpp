@@ -10,6 +10,8 @@
 #include "app/command_ids.h"
 #include "app/message_box_ids.h"
 #include "app/users.h"
+#include "app/window_table.h"
+#include "board/board_view.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
 #include "community/list_cache_replies.h"
@@ -30,6 +32,7 @@
 #include "gui/dialogs/message_box.h"
 #include "online/front/web_client.h"
 #include "online/front/web_reply.h"
+#include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -40,6 +43,8 @@ namespace {
 
 constexpr int kOnlineRoom = 11;
 constexpr int kOnlineTableRoom = 12;
+// A record's opponentColour when the opponent has White.
+constexpr int kCCOpponentWhite = 16;
 constexpr std::uint32_t kRatedCCGameFlags = 0x20042430;
 constexpr std::uint32_t kUnratedCCGameFlags = 0x20052400;
 constexpr int kOutboxPumpMs = 1000;
@@ -99,55 +104,69 @@ bool IsCCGame(GameRecord* game) {
 void OpenCCGame(const CCGameRecord& record, bool reload) {
   const CCGameRecord copy = record;
   TheWebClient().GetMovesString(copy.gameId, [copy, reload](int, const std::string& text) {
-    const std::vector<std::string> fields = SplitWebFields(text);
-    if (fields.empty() || (!fields[0].empty() && fields[0][0] == '-')) {
-      ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
-      return;
-    }
-    const CCGamePgn pgn = BuildCCGamePgn({WebAccountName(), copy.opponentName, copy.opponentColour},
-                                         SplitCCMoves(fields[0]));
-    if (!pgn.complete) {
-      ShowCCText(pgn.message);
-      return;
-    }
-    const int room = CurrentRoomId();
-    if (room != kOnlineRoom && room != kOnlineTableRoom) return;
-    GameRecord* game =
-        CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr, nullptr,
-                   nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-    if (game == nullptr) return;
-    if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
-      DestroyGame(game);
-      ShowCCText("The correspondence game could not be read.");
-      return;
-    }
-    if (GameRecord* old = GameOfRoom(room)) {
-      UnregisterGame(old);
-      DestroyGame(old);
-    }
-    if (!RegisterNewGame(game, room)) return;
-    SetCurrentGame(game);
-    while (StepForward(game) != nullptr) {
-    }
-    CCPlay& play = TheCCPlay();
-    CCGameInfo info;
-    info.gameId = copy.gameId;
-    info.opponentName = copy.opponentName;
-    info.opponentColour = copy.opponentColour;
-    info.opponentRating = copy.opponentRating;
-    info.ownRating = copy.ownRating;
-    info.status = copy.status;
-    info.rated = copy.rated;
-    play.current = info;
-    play.loadedPlies = MoveCount(game);
-    // A move of this game still in the outbox counts as made and sent.
-    play.state = Outbox().HasMove(copy.gameId) ? kCCMoveSubmitted
-                 : copy.status == 0            ? kCCUserToMove
-                                               : kCCNotUserToMove;
-    ActivateGame(game);
-    EnableSubmit(false);
-    CheckLoadedCCGame(game, copy.status, copy.opponentColour, reload);
+    LoadCCGameOnBoard(copy, text, reload);
   });
+}
+
+void LoadCCGameOnBoard(const CCGameRecord& copy, const std::string& text, bool reload) {
+  const std::vector<std::string> fields = SplitWebFields(text);
+  if (fields.empty() || (!fields[0].empty() && fields[0][0] == '-')) {
+    ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
+    return;
+  }
+  const CCGamePgn pgn = BuildCCGamePgn({WebAccountName(), copy.opponentName, copy.opponentColour},
+                                       SplitCCMoves(fields[0]));
+  if (!pgn.complete) {
+    ShowCCText(pgn.message);
+    return;
+  }
+  const int room = CurrentRoomId();
+  if (room != kOnlineRoom && room != kOnlineTableRoom) return;
+  GameRecord* game = CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  if (game == nullptr) return;
+  if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
+    DestroyGame(game);
+    ShowCCText("The correspondence game could not be read.");
+    return;
+  }
+  // The room's game may have engines at work on it (the lobby's board):
+  // they stop before it goes.
+  if (GameRecord* old = GameOfRoom(room)) {
+    StopGameEngines(old);
+    UnregisterGame(old);
+    DestroyGame(old);
+  }
+  if (!RegisterNewGame(game, room)) return;
+  SetCurrentGame(game);
+  while (StepForward(game) != nullptr) {
+  }
+  CCPlay& play = TheCCPlay();
+  CCGameInfo info;
+  info.gameId = copy.gameId;
+  info.opponentName = copy.opponentName;
+  info.opponentColour = copy.opponentColour;
+  info.opponentRating = copy.opponentRating;
+  info.ownRating = copy.ownRating;
+  info.status = copy.status;
+  info.rated = copy.rated;
+  play.current = info;
+  play.loadedPlies = MoveCount(game);
+  // A move of this game still in the outbox counts as made and sent.
+  play.state = Outbox().HasMove(copy.gameId) ? kCCMoveSubmitted
+               : copy.status == 0            ? kCCUserToMove
+                                             : kCCNotUserToMove;
+  ActivateGame(game);
+  // The lobby's board lifts no piece: the user's pieces lift while it is his
+  // turn, and his side sits at the bottom.
+  if (BoardView* view = CurrentBoardView()) {
+    view->SetHoverHighlight(copy.status == 0);
+    const bool userWhite = copy.opponentColour != kCCOpponentWhite;
+    const bool whiteBottom = view->Options()->blackOnBottom == 0;
+    if (userWhite != whiteBottom) BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
+  }
+  EnableSubmit(false);
+  CheckLoadedCCGame(game, copy.status, copy.opponentColour, reload);
 }
 
 void CheckLoadedCCGame(GameRecord* game, int status, int opponentColour, bool reload) {
@@ -357,6 +376,8 @@ bool LeaveCCBoard() {
       play.state != kCCMoveSubmitted && !AskCCYesNo("Leave the board without submitting the move?"))
     return false;
   if (!TheCCGameOverWindow().isNull()) TheCCGameOverWindow()->close();
+  // Back to the lobby's board, whose pieces are nobody's to move.
+  if (BoardView* view = CurrentBoardView()) view->SetHoverHighlight(false);
   play.current.reset();
   play.loadedPlies = 0;
   play.state = kCCNotUserToMove;

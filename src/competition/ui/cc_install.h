@@ -17,6 +17,9 @@ void InstallCorrespondence();
 // not all replay is refused with a message. A reload is the game on the
 // board again with the host's news (the list found its status changed).
 void OpenCCGame(const CCGameRecord& record, bool reload = false);
+// The host's answer to the moves request, made the game on the board (in
+// the online room or at its table) whose moves the user makes.
+void LoadCCGameOnBoard(const CCGameRecord& record, const std::string& movesReply, bool reload);
 // After a load: the opponent's draw offer asked once (the answer goes
 // through the outbox), and a finished game's result shown: on a reload with
 // the end window, else in a box that closes by itself.

@@ -121,6 +121,8 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   }
   int GetInGameState() const { return session_.InGameState(); }
   CNetworkConnection* Connection() const { return connection_.get(); }
+  // Closes the connection at once (the program's shutdown).
+  void DropConnection() { connection_.reset(); }
 
   // Own identity.
   const char* GetOwnUserName() const;

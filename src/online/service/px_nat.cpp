@@ -10,8 +10,12 @@ constexpr std::uint8_t kNatFirstCode = 2;
 constexpr std::uint8_t kNatSecondCode = 8;
 
 std::unique_ptr<PxNatModule>& Instance() {
-  static std::unique_ptr<PxNatModule> module;
-  return module;
+  // Never destroyed: a module still registered as the process ends would
+  // close its connection from the exit handlers, after the datagram
+  // endpoints and the crypto library it needs are gone. The system closes
+  // its socket.
+  static auto* module = new std::unique_ptr<PxNatModule>;
+  return *module;
 }
 
 std::string Bounded(const char* text, std::size_t limit) {

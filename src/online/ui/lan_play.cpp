@@ -31,6 +31,7 @@
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/sound/event_sounds.h"
+#include "shell/startup.h"
 
 namespace qv {
 
@@ -207,6 +208,10 @@ void InstallLanPlay() {
   }
   CNetworkInterface* front = play.front.get();
   CNetMenuInterface* controller = play.controller.get();
+  // The connection closes while the program shuts down, not from the exit
+  // handlers, by when the service library's endpoints and the crypto
+  // library it closes through are gone.
+  TheStartupServices().netShutdown = [front] { front->DropConnection(); };
 
   GameServices& game = Services();
   game.IsSessionHost = [front] { return front->GetInGameState() != 0 && front->IsSessionHost(); };
