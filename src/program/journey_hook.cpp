@@ -377,7 +377,6 @@ std::string TextAnswer(const QString& name) {
   return widget->windowTitle().toStdString();
 }
 
-<<<<<<< HEAD
 // The screen rectangle of a list's row, found by the text of one of its
 // cells: "<list> <text>" (a player's row of the Player List by his name).
 std::string RowAnswer(const std::string& rest) {
@@ -415,8 +414,12 @@ std::string PopupAnswer(const QString& text) {
     std::ostringstream out;
     out << corner.x() << ' ' << corner.y() << ' ' << area.width() << ' ' << area.height();
     return out.str();
-=======
-std::string RowAnswer(const QString& name) {
+  }
+  return "none";
+}
+
+// The cells of a list's first row, joined by '|'.
+std::string CellsAnswer(const QString& name) {
   auto* view = qobject_cast<QAbstractItemView*>(FindWidget(name));
   if (view == nullptr) return "none";
   const QAbstractItemModel* model = view->model();
@@ -427,6 +430,7 @@ std::string RowAnswer(const QString& name) {
   return cells.join(QLatin1Char('|')).toStdString();
 }
 
+// The screen centre of a tab of a tab frame: "<frame>|<text>".
 std::string TabAnswer(const QString& question) {
   const qsizetype bar = question.indexOf(QLatin1Char('|'));
   if (bar < 0) return "error: tab <name>|<text>";
@@ -440,7 +444,6 @@ std::string TabAnswer(const QString& question) {
     if (place.isEmpty()) return "none";
     const QPoint centre = tabs->mapToGlobal(place.center());
     return std::to_string(centre.x()) + ' ' + std::to_string(centre.y());
->>>>>>> r13-compwalk
   }
   return "none";
 }
@@ -506,13 +509,10 @@ std::string AnswerJourneyQuestion(const std::string& question) {
   if (verb == "widget") return WidgetAnswer(QString::fromStdString(rest));
   if (verb == "text") return TextAnswer(QString::fromStdString(rest));
   if (verb == "list") return ListAnswer();
-<<<<<<< HEAD
   if (verb == "row") return RowAnswer(rest);
   if (verb == "popup") return PopupAnswer(QString::fromStdString(rest));
-=======
   if (verb == "tab") return TabAnswer(QString::fromStdString(rest));
-  if (verb == "row") return RowAnswer(QString::fromStdString(rest));
->>>>>>> r13-compwalk
+  if (verb == "cells") return CellsAnswer(QString::fromStdString(rest));
   return "error: unknown question";
 }
 

@@ -616,12 +616,12 @@ class Walk(lan.Walk):
         while True:
             self.show_tab_again(c, "CC Games")
             try:
-                c.wait_until(lambda: status in c.ask(f"row {CC_GAMES_LIST}").split("|"),
+                c.wait_until(lambda: status in c.ask(f"cells {CC_GAMES_LIST}").split("|"),
                              f"'{status}' on the CC Games page", 5)
                 return c.wait_widget(CC_GAMES_LIST)
             except JourneyFailed:
                 if time.monotonic() > deadline:
-                    raise JourneyFailed(f"the CC Games page shows '{c.ask(f'row {CC_GAMES_LIST}')}'"
+                    raise JourneyFailed(f"the CC Games page shows '{c.ask(f'cells {CC_GAMES_LIST}')}'"
                                         f", not '{status}'")
 
     def open_cc_game(self, c, plies, status="Your Turn"):
