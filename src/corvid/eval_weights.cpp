@@ -48,27 +48,151 @@ const int kEvalWeights[kWeightCount] = {
     3,    // passed_supported_eg
     5,    // passed_enemy_king
     2,    // passed_own_king
-    4,    // knight_mobility_mg
-    4,    // knight_mobility_eg
+    -16,  // knight_mobility_mg[0]
+    -12,  // knight_mobility_mg[1]
+    -8,   // knight_mobility_mg[2]
+    -4,   // knight_mobility_mg[3]
+    0,    // knight_mobility_mg[4]
+    4,    // knight_mobility_mg[5]
+    8,    // knight_mobility_mg[6]
+    12,   // knight_mobility_mg[7]
+    16,   // knight_mobility_mg[8]
+    -16,  // knight_mobility_eg[0]
+    -12,  // knight_mobility_eg[1]
+    -8,   // knight_mobility_eg[2]
+    -4,   // knight_mobility_eg[3]
+    0,    // knight_mobility_eg[4]
+    4,    // knight_mobility_eg[5]
+    8,    // knight_mobility_eg[6]
+    12,   // knight_mobility_eg[7]
+    16,   // knight_mobility_eg[8]
+    -30,  // bishop_mobility_mg[0]
+    -25,  // bishop_mobility_mg[1]
+    -20,  // bishop_mobility_mg[2]
+    -15,  // bishop_mobility_mg[3]
+    -10,  // bishop_mobility_mg[4]
+    -5,   // bishop_mobility_mg[5]
+    0,    // bishop_mobility_mg[6]
+    5,    // bishop_mobility_mg[7]
+    10,   // bishop_mobility_mg[8]
+    15,   // bishop_mobility_mg[9]
+    20,   // bishop_mobility_mg[10]
+    25,   // bishop_mobility_mg[11]
+    30,   // bishop_mobility_mg[12]
+    35,   // bishop_mobility_mg[13]
+    -30,  // bishop_mobility_eg[0]
+    -25,  // bishop_mobility_eg[1]
+    -20,  // bishop_mobility_eg[2]
+    -15,  // bishop_mobility_eg[3]
+    -10,  // bishop_mobility_eg[4]
+    -5,   // bishop_mobility_eg[5]
+    0,    // bishop_mobility_eg[6]
+    5,    // bishop_mobility_eg[7]
+    10,   // bishop_mobility_eg[8]
+    15,   // bishop_mobility_eg[9]
+    20,   // bishop_mobility_eg[10]
+    25,   // bishop_mobility_eg[11]
+    30,   // bishop_mobility_eg[12]
+    35,   // bishop_mobility_eg[13]
+    -12,  // rook_mobility_mg[0]
+    -10,  // rook_mobility_mg[1]
+    -8,   // rook_mobility_mg[2]
+    -6,   // rook_mobility_mg[3]
+    -4,   // rook_mobility_mg[4]
+    -2,   // rook_mobility_mg[5]
+    0,    // rook_mobility_mg[6]
+    2,    // rook_mobility_mg[7]
+    4,    // rook_mobility_mg[8]
+    6,    // rook_mobility_mg[9]
+    8,    // rook_mobility_mg[10]
+    10,   // rook_mobility_mg[11]
+    12,   // rook_mobility_mg[12]
+    14,   // rook_mobility_mg[13]
+    16,   // rook_mobility_mg[14]
+    -24,  // rook_mobility_eg[0]
+    -20,  // rook_mobility_eg[1]
+    -16,  // rook_mobility_eg[2]
+    -12,  // rook_mobility_eg[3]
+    -8,   // rook_mobility_eg[4]
+    -4,   // rook_mobility_eg[5]
+    0,    // rook_mobility_eg[6]
+    4,    // rook_mobility_eg[7]
+    8,    // rook_mobility_eg[8]
+    12,   // rook_mobility_eg[9]
+    16,   // rook_mobility_eg[10]
+    20,   // rook_mobility_eg[11]
+    24,   // rook_mobility_eg[12]
+    28,   // rook_mobility_eg[13]
+    32,   // rook_mobility_eg[14]
+    -12,  // queen_mobility_mg[0]
+    -11,  // queen_mobility_mg[1]
+    -10,  // queen_mobility_mg[2]
+    -9,   // queen_mobility_mg[3]
+    -8,   // queen_mobility_mg[4]
+    -7,   // queen_mobility_mg[5]
+    -6,   // queen_mobility_mg[6]
+    -5,   // queen_mobility_mg[7]
+    -4,   // queen_mobility_mg[8]
+    -3,   // queen_mobility_mg[9]
+    -2,   // queen_mobility_mg[10]
+    -1,   // queen_mobility_mg[11]
+    0,    // queen_mobility_mg[12]
+    1,    // queen_mobility_mg[13]
+    2,    // queen_mobility_mg[14]
+    3,    // queen_mobility_mg[15]
+    4,    // queen_mobility_mg[16]
+    5,    // queen_mobility_mg[17]
+    6,    // queen_mobility_mg[18]
+    7,    // queen_mobility_mg[19]
+    8,    // queen_mobility_mg[20]
+    9,    // queen_mobility_mg[21]
+    10,   // queen_mobility_mg[22]
+    11,   // queen_mobility_mg[23]
+    12,   // queen_mobility_mg[24]
+    13,   // queen_mobility_mg[25]
+    14,   // queen_mobility_mg[26]
+    15,   // queen_mobility_mg[27]
+    -24,  // queen_mobility_eg[0]
+    -22,  // queen_mobility_eg[1]
+    -20,  // queen_mobility_eg[2]
+    -18,  // queen_mobility_eg[3]
+    -16,  // queen_mobility_eg[4]
+    -14,  // queen_mobility_eg[5]
+    -12,  // queen_mobility_eg[6]
+    -10,  // queen_mobility_eg[7]
+    -8,   // queen_mobility_eg[8]
+    -6,   // queen_mobility_eg[9]
+    -4,   // queen_mobility_eg[10]
+    -2,   // queen_mobility_eg[11]
+    0,    // queen_mobility_eg[12]
+    2,    // queen_mobility_eg[13]
+    4,    // queen_mobility_eg[14]
+    6,    // queen_mobility_eg[15]
+    8,    // queen_mobility_eg[16]
+    10,   // queen_mobility_eg[17]
+    12,   // queen_mobility_eg[18]
+    14,   // queen_mobility_eg[19]
+    16,   // queen_mobility_eg[20]
+    18,   // queen_mobility_eg[21]
+    20,   // queen_mobility_eg[22]
+    22,   // queen_mobility_eg[23]
+    24,   // queen_mobility_eg[24]
+    26,   // queen_mobility_eg[25]
+    28,   // queen_mobility_eg[26]
+    30,   // queen_mobility_eg[27]
     9,    // knight_centre_mg
     -10,  // knight_rim_mg
     8,    // knight_centre_eg
     -8,   // knight_rim_eg
     12,   // knight_outpost
-    5,    // bishop_mobility_mg
-    5,    // bishop_mobility_eg
     4,    // bishop_centre_mg
     4,    // bishop_centre_eg
-    2,    // rook_mobility_mg
-    4,    // rook_mobility_eg
     25,   // rook_open_mg
     12,   // rook_open_eg
     12,   // rook_half_open_mg
     6,    // rook_half_open_eg
     10,   // rook_seventh_mg
     20,   // rook_seventh_eg
-    1,    // queen_mobility_mg
-    2,    // queen_mobility_eg
     4,    // queen_centre_eg
     5,    // centre_control
     2,    // wide_centre
@@ -144,6 +268,10 @@ const int kEvalWeights[kWeightCount] = {
     2,    // attack_minor
     3,    // attack_rook
     5,    // attack_queen
+    2,    // safe_check_knight
+    2,    // safe_check_bishop
+    2,    // safe_check_rook
+    2,    // safe_check_queen
     16,   // danger_with_queen
     8,    // danger_no_queen
     500,  // danger_cap

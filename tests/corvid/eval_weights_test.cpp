@@ -165,7 +165,9 @@ TEST(CorvidWeights, ARidgePenaltyHoldsTheWeightsAtTheirPrior) {
     options.l2 = c.l2;
     Tune(samples, weights, options);
     EXPECT_EQ(weights[corvid::kWMaterialEg] > 10, c.moves) << c.l2;
-    if (!c.moves) EXPECT_EQ(weights, start);
+    if (!c.moves) {
+      EXPECT_EQ(weights, start);
+    }
   }
 }
 
