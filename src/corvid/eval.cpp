@@ -386,8 +386,9 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
   }
 
   // Danger we pose to the opposing king: grows with the square of the attack.
+  // (A fitted table may hold a negative unit; an attack that sums below zero is none.)
   int danger = 0;
-  if (attackers >= 2)
+  if (attackers >= 2 && kingAttack > 0)
     danger = kingAttack * kingAttack *
              (pos.Pieces(c, kQueen) ? W[kWDangerWithQueen] : W[kWDangerNoQueen]) / 64;
   danger = std::clamp(danger, 0, W[kWDangerCap]);

@@ -138,13 +138,13 @@ double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
                   changed, best, held);
     log(buf);
     if (validate) {
-      if (held >= bestHeldOut) {
+      if (held > bestHeldOut) {
         // The fit has begun to learn its own positions rather than chess.
         weights = bestHeldOutWeights;
         log("the held-out error rose: stopped at the pass before");
         break;
       }
-      bestHeldOut = held;
+      bestHeldOut = held;  // the same when the pass changed nothing: go on with a smaller step
       bestHeldOutWeights = weights;
     }
     if (options.afterPass) options.afterPass(weights);
