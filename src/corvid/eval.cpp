@@ -100,27 +100,27 @@ const char* WeightName(int index) {
       {kWPassedSupportedEg, 1, "passed_supported_eg"},
       {kWPassedEnemyKing, 1, "passed_enemy_king"},
       {kWPassedOwnKing, 1, "passed_own_king"},
-      {kWKnightMobilityMg, 1, "knight_mobility_mg"},
-      {kWKnightMobilityEg, 1, "knight_mobility_eg"},
+      {kWKnightMobilityMg, 9, "knight_mobility_mg"},
+      {kWKnightMobilityEg, 9, "knight_mobility_eg"},
       {kWKnightCentreMg, 1, "knight_centre_mg"},
       {kWKnightRimMg, 1, "knight_rim_mg"},
       {kWKnightCentreEg, 1, "knight_centre_eg"},
       {kWKnightRimEg, 1, "knight_rim_eg"},
       {kWKnightOutpost, 1, "knight_outpost"},
-      {kWBishopMobilityMg, 1, "bishop_mobility_mg"},
-      {kWBishopMobilityEg, 1, "bishop_mobility_eg"},
+      {kWBishopMobilityMg, 14, "bishop_mobility_mg"},
+      {kWBishopMobilityEg, 14, "bishop_mobility_eg"},
       {kWBishopCentreMg, 1, "bishop_centre_mg"},
       {kWBishopCentreEg, 1, "bishop_centre_eg"},
-      {kWRookMobilityMg, 1, "rook_mobility_mg"},
-      {kWRookMobilityEg, 1, "rook_mobility_eg"},
+      {kWRookMobilityMg, 15, "rook_mobility_mg"},
+      {kWRookMobilityEg, 15, "rook_mobility_eg"},
       {kWRookOpenMg, 1, "rook_open_mg"},
       {kWRookOpenEg, 1, "rook_open_eg"},
       {kWRookHalfOpenMg, 1, "rook_half_open_mg"},
       {kWRookHalfOpenEg, 1, "rook_half_open_eg"},
       {kWRookSeventhMg, 1, "rook_seventh_mg"},
       {kWRookSeventhEg, 1, "rook_seventh_eg"},
-      {kWQueenMobilityMg, 1, "queen_mobility_mg"},
-      {kWQueenMobilityEg, 1, "queen_mobility_eg"},
+      {kWQueenMobilityMg, 28, "queen_mobility_mg"},
+      {kWQueenMobilityEg, 28, "queen_mobility_eg"},
       {kWQueenCentreEg, 1, "queen_centre_eg"},
       {kWCentreControl, 1, "centre_control"},
       {kWWideCentre, 1, "wide_centre"},
@@ -133,6 +133,10 @@ const char* WeightName(int index) {
       {kWAttackMinor, 1, "attack_minor"},
       {kWAttackRook, 1, "attack_rook"},
       {kWAttackQueen, 1, "attack_queen"},
+      {kWSafeCheckKnight, 1, "safe_check_knight"},
+      {kWSafeCheckBishop, 1, "safe_check_bishop"},
+      {kWSafeCheckRook, 1, "safe_check_rook"},
+      {kWSafeCheckQueen, 1, "safe_check_queen"},
       {kWDangerWithQueen, 1, "danger_with_queen"},
       {kWDangerNoQueen, 1, "danger_no_queen"},
       {kWDangerCap, 1, "danger_cap"},
@@ -261,6 +265,12 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
 
   // Pieces.
   Bitboard safe = ~own & ~theirPawnAttacks;
+  // Squares from which each kind of piece would check the enemy king and which
+  // neither an enemy pawn nor that king guards: a check there cannot simply be taken.
+  const Bitboard checkSafe = safe & ~KingAttacks(enemyKing);
+  const Bitboard bishopChecks = BishopAttacks(enemyKing, occ) & checkSafe;
+  const Bitboard rookChecks = RookAttacks(enemyKing, occ) & checkSafe;
+  const Bitboard knightChecks = KnightAttacks(enemyKing) & checkSafe;
   Bitboard minorAttacks = 0, rookAttacks = 0;
   for (int type = kKnight; type <= kQueen; ++type) {
     for (Bitboard b = pos.Pieces(c, type); b;) {
@@ -275,8 +285,8 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
       centreHits |= att & kCentreSquares;
       switch (type) {
         case kKnight:
-          mobility[0] += W[kWKnightMobilityMg] * (n - 4);
-          mobility[1] += W[kWKnightMobilityEg] * (n - 4);
+          mobility[0] += W[kWKnightMobilityMg + n];
+          mobility[1] += W[kWKnightMobilityEg + n];
           centre[0] += (3 - cd) * W[kWKnightCentreMg] + W[kWKnightRimMg];
           centre[1] += (3 - cd) * W[kWKnightCentreEg] + W[kWKnightRimEg];
           if ((ownPawnAttacks & Bit(sq)) &&
@@ -284,14 +294,14 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
             centre[0] += W[kWKnightOutpost];
           break;
         case kBishop:
-          mobility[0] += W[kWBishopMobilityMg] * (n - 6);
-          mobility[1] += W[kWBishopMobilityEg] * (n - 6);
+          mobility[0] += W[kWBishopMobilityMg + n];
+          mobility[1] += W[kWBishopMobilityEg + n];
           centre[0] += (3 - cd) * W[kWBishopCentreMg];
           centre[1] += (3 - cd) * W[kWBishopCentreEg];
           break;
         case kRook: {
-          mobility[0] += W[kWRookMobilityMg] * (n - 6);
-          mobility[1] += W[kWRookMobilityEg] * (n - 6);
+          mobility[0] += W[kWRookMobilityMg + n];
+          mobility[1] += W[kWRookMobilityEg + n];
           Bitboard file = FileMask(FileOf(sq));
           if (!(file & ownPawns)) {
             bool halfOpen = (file & theirPawns) != 0;
@@ -306,8 +316,8 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
           break;
         }
         default:
-          mobility[0] += W[kWQueenMobilityMg] * (n - 12);
-          mobility[1] += W[kWQueenMobilityEg] * (n - 12);
+          mobility[0] += W[kWQueenMobilityMg + n];
+          mobility[1] += W[kWQueenMobilityEg + n];
           centre[1] += (3 - cd) * W[kWQueenCentreEg];
           break;
       }
@@ -318,6 +328,20 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
                      : type == kRook ? W[kWAttackRook]
                                      : W[kWAttackMinor];
         kingAttack += perHit * PopCount(hits);
+      }
+      switch (type) {
+        case kKnight:
+          kingAttack += W[kWSafeCheckKnight] * PopCount(att & knightChecks);
+          break;
+        case kBishop:
+          kingAttack += W[kWSafeCheckBishop] * PopCount(att & bishopChecks);
+          break;
+        case kRook:
+          kingAttack += W[kWSafeCheckRook] * PopCount(att & rookChecks);
+          break;
+        default:
+          kingAttack += W[kWSafeCheckQueen] * PopCount(att & (bishopChecks | rookChecks));
+          break;
       }
     }
   }
@@ -362,8 +386,9 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
   }
 
   // Danger we pose to the opposing king: grows with the square of the attack.
+  // (A fitted table may hold a negative unit; an attack that sums below zero is none.)
   int danger = 0;
-  if (attackers >= 2)
+  if (attackers >= 2 && kingAttack > 0)
     danger = kingAttack * kingAttack *
              (pos.Pieces(c, kQueen) ? W[kWDangerWithQueen] : W[kWDangerNoQueen]) / 64;
   danger = std::clamp(danger, 0, W[kWDangerCap]);

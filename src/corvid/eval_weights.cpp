@@ -6,70 +6,194 @@
 namespace corvid {
 
 const int kEvalWeights[kWeightCount] = {
-    85,   // material_mg[0]
-    325,  // material_mg[1]
-    335,  // material_mg[2]
-    490,  // material_mg[3]
-    975,  // material_mg[4]
-    115,  // material_eg[0]
-    300,  // material_eg[1]
-    320,  // material_eg[2]
-    530,  // material_eg[3]
+    77,   // material_mg[0]
+    333,  // material_mg[1]
+    343,  // material_mg[2]
+    482,  // material_mg[3]
+    991,  // material_mg[4]
+    83,   // material_eg[0]
+    308,  // material_eg[1]
+    328,  // material_eg[2]
+    538,  // material_eg[3]
     960,  // material_eg[4]
-    30,   // bishop_pair_mg
-    50,   // bishop_pair_eg
-    18,   // pawn_centre
-    6,    // pawn_near_centre
+    46,   // bishop_pair_mg
+    42,   // bishop_pair_eg
+    10,   // pawn_centre
+    -2,   // pawn_near_centre
     2,    // pawn_advance
     12,   // isolated_mg
     16,   // isolated_eg
     10,   // doubled_mg
-    20,   // doubled_eg
-    8,    // backward_mg
+    12,   // doubled_eg
+    16,   // backward_mg
     8,    // backward_eg
     0,    // passed_mg[0]
-    5,    // passed_mg[1]
-    8,    // passed_mg[2]
+    -3,   // passed_mg[1]
+    0,    // passed_mg[2]
     14,   // passed_mg[3]
     25,   // passed_mg[4]
-    45,   // passed_mg[5]
-    75,   // passed_mg[6]
+    53,   // passed_mg[5]
+    83,   // passed_mg[6]
     0,    // passed_mg[7]
     0,    // passed_eg[0]
-    10,   // passed_eg[1]
+    2,    // passed_eg[1]
     15,   // passed_eg[2]
-    30,   // passed_eg[3]
+    22,   // passed_eg[3]
     55,   // passed_eg[4]
     90,   // passed_eg[5]
     140,  // passed_eg[6]
     0,    // passed_eg[7]
     4,    // passed_free_eg
     2,    // passed_supported_mg
-    3,    // passed_supported_eg
-    5,    // passed_enemy_king
-    2,    // passed_own_king
-    4,    // knight_mobility_mg
-    4,    // knight_mobility_eg
-    9,    // knight_centre_mg
-    -10,  // knight_rim_mg
+    -5,   // passed_supported_eg
+    13,   // passed_enemy_king
+    10,   // passed_own_king
+    -24,  // knight_mobility_mg[0]
+    -20,  // knight_mobility_mg[1]
+    -8,   // knight_mobility_mg[2]
+    -4,   // knight_mobility_mg[3]
+    0,    // knight_mobility_mg[4]
+    4,    // knight_mobility_mg[5]
+    8,    // knight_mobility_mg[6]
+    12,   // knight_mobility_mg[7]
+    16,   // knight_mobility_mg[8]
+    -16,  // knight_mobility_eg[0]
+    -12,  // knight_mobility_eg[1]
+    -8,   // knight_mobility_eg[2]
+    -4,   // knight_mobility_eg[3]
+    0,    // knight_mobility_eg[4]
+    12,   // knight_mobility_eg[5]
+    16,   // knight_mobility_eg[6]
+    12,   // knight_mobility_eg[7]
+    8,    // knight_mobility_eg[8]
+    -38,  // bishop_mobility_mg[0]
+    -33,  // bishop_mobility_mg[1]
+    -20,  // bishop_mobility_mg[2]
+    -15,  // bishop_mobility_mg[3]
+    -10,  // bishop_mobility_mg[4]
+    3,    // bishop_mobility_mg[5]
+    8,    // bishop_mobility_mg[6]
+    5,    // bishop_mobility_mg[7]
+    10,   // bishop_mobility_mg[8]
+    15,   // bishop_mobility_mg[9]
+    20,   // bishop_mobility_mg[10]
+    25,   // bishop_mobility_mg[11]
+    30,   // bishop_mobility_mg[12]
+    35,   // bishop_mobility_mg[13]
+    -30,  // bishop_mobility_eg[0]
+    -33,  // bishop_mobility_eg[1]
+    -20,  // bishop_mobility_eg[2]
+    -15,  // bishop_mobility_eg[3]
+    -10,  // bishop_mobility_eg[4]
+    -5,   // bishop_mobility_eg[5]
+    0,    // bishop_mobility_eg[6]
+    5,    // bishop_mobility_eg[7]
+    10,   // bishop_mobility_eg[8]
+    15,   // bishop_mobility_eg[9]
+    20,   // bishop_mobility_eg[10]
+    25,   // bishop_mobility_eg[11]
+    30,   // bishop_mobility_eg[12]
+    35,   // bishop_mobility_eg[13]
+    -28,  // rook_mobility_mg[0]
+    -18,  // rook_mobility_mg[1]
+    -8,   // rook_mobility_mg[2]
+    -6,   // rook_mobility_mg[3]
+    -4,   // rook_mobility_mg[4]
+    -2,   // rook_mobility_mg[5]
+    0,    // rook_mobility_mg[6]
+    10,   // rook_mobility_mg[7]
+    12,   // rook_mobility_mg[8]
+    6,    // rook_mobility_mg[9]
+    16,   // rook_mobility_mg[10]
+    10,   // rook_mobility_mg[11]
+    12,   // rook_mobility_mg[12]
+    14,   // rook_mobility_mg[13]
+    16,   // rook_mobility_mg[14]
+    -32,  // rook_mobility_eg[0]
+    -28,  // rook_mobility_eg[1]
+    -24,  // rook_mobility_eg[2]
+    -12,  // rook_mobility_eg[3]
+    -8,   // rook_mobility_eg[4]
+    -4,   // rook_mobility_eg[5]
+    0,    // rook_mobility_eg[6]
+    4,    // rook_mobility_eg[7]
+    8,    // rook_mobility_eg[8]
+    20,   // rook_mobility_eg[9]
+    16,   // rook_mobility_eg[10]
+    20,   // rook_mobility_eg[11]
+    24,   // rook_mobility_eg[12]
+    28,   // rook_mobility_eg[13]
+    24,   // rook_mobility_eg[14]
+    -12,  // queen_mobility_mg[0]
+    -11,  // queen_mobility_mg[1]
+    -10,  // queen_mobility_mg[2]
+    -17,  // queen_mobility_mg[3]
+    -16,  // queen_mobility_mg[4]
+    -7,   // queen_mobility_mg[5]
+    -6,   // queen_mobility_mg[6]
+    3,    // queen_mobility_mg[7]
+    -4,   // queen_mobility_mg[8]
+    -3,   // queen_mobility_mg[9]
+    6,    // queen_mobility_mg[10]
+    -1,   // queen_mobility_mg[11]
+    0,    // queen_mobility_mg[12]
+    1,    // queen_mobility_mg[13]
+    2,    // queen_mobility_mg[14]
+    3,    // queen_mobility_mg[15]
+    4,    // queen_mobility_mg[16]
+    5,    // queen_mobility_mg[17]
+    6,    // queen_mobility_mg[18]
+    7,    // queen_mobility_mg[19]
+    8,    // queen_mobility_mg[20]
+    9,    // queen_mobility_mg[21]
+    10,   // queen_mobility_mg[22]
+    11,   // queen_mobility_mg[23]
+    12,   // queen_mobility_mg[24]
+    13,   // queen_mobility_mg[25]
+    14,   // queen_mobility_mg[26]
+    15,   // queen_mobility_mg[27]
+    -24,  // queen_mobility_eg[0]
+    -22,  // queen_mobility_eg[1]
+    -20,  // queen_mobility_eg[2]
+    -18,  // queen_mobility_eg[3]
+    -16,  // queen_mobility_eg[4]
+    -14,  // queen_mobility_eg[5]
+    -12,  // queen_mobility_eg[6]
+    -10,  // queen_mobility_eg[7]
+    -8,   // queen_mobility_eg[8]
+    -6,   // queen_mobility_eg[9]
+    -4,   // queen_mobility_eg[10]
+    -2,   // queen_mobility_eg[11]
+    0,    // queen_mobility_eg[12]
+    2,    // queen_mobility_eg[13]
+    4,    // queen_mobility_eg[14]
+    6,    // queen_mobility_eg[15]
+    8,    // queen_mobility_eg[16]
+    10,   // queen_mobility_eg[17]
+    12,   // queen_mobility_eg[18]
+    14,   // queen_mobility_eg[19]
+    16,   // queen_mobility_eg[20]
+    18,   // queen_mobility_eg[21]
+    20,   // queen_mobility_eg[22]
+    22,   // queen_mobility_eg[23]
+    24,   // queen_mobility_eg[24]
+    26,   // queen_mobility_eg[25]
+    28,   // queen_mobility_eg[26]
+    30,   // queen_mobility_eg[27]
+    17,   // knight_centre_mg
+    -2,   // knight_rim_mg
     8,    // knight_centre_eg
     -8,   // knight_rim_eg
-    12,   // knight_outpost
-    5,    // bishop_mobility_mg
-    5,    // bishop_mobility_eg
-    4,    // bishop_centre_mg
+    20,   // knight_outpost
+    12,   // bishop_centre_mg
     4,    // bishop_centre_eg
-    2,    // rook_mobility_mg
-    4,    // rook_mobility_eg
-    25,   // rook_open_mg
+    33,   // rook_open_mg
     12,   // rook_open_eg
-    12,   // rook_half_open_mg
+    28,   // rook_half_open_mg
     6,    // rook_half_open_eg
     10,   // rook_seventh_mg
-    20,   // rook_seventh_eg
-    1,    // queen_mobility_mg
-    2,    // queen_mobility_eg
-    4,    // queen_centre_eg
+    28,   // rook_seventh_eg
+    20,   // queen_centre_eg
     5,    // centre_control
     2,    // wide_centre
     20,   // king_mg[0]
@@ -144,6 +268,10 @@ const int kEvalWeights[kWeightCount] = {
     2,    // attack_minor
     3,    // attack_rook
     5,    // attack_queen
+    2,    // safe_check_knight
+    -6,   // safe_check_bishop
+    10,   // safe_check_rook
+    2,    // safe_check_queen
     16,   // danger_with_queen
     8,    // danger_no_queen
     500,  // danger_cap
@@ -153,7 +281,7 @@ const int kEvalWeights[kWeightCount] = {
     30,   // threat_minor_eg
     30,   // threat_rook_mg
     20,   // threat_rook_eg
-    10,   // tempo
+    2,    // tempo
 };
 
 }  // namespace corvid

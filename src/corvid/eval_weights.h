@@ -30,27 +30,31 @@ enum WeightIndex : int {
   kWPassedSupportedEg,
   kWPassedEnemyKing,  // per square of the enemy king's distance to the stop square
   kWPassedOwnKing,    // per square of the own king's distance to it
+
+  // Mobility by the number of squares a piece reaches that hold no piece of
+  // ours and no enemy pawn guards: one value for every count, so that the
+  // first few squares can be worth more than the last (runs of 9, 14, 15, 28).
   kWKnightMobilityMg,
-  kWKnightMobilityEg,
-  kWKnightCentreMg,  // per step nearer the centre
-  kWKnightRimMg,     // on the rim
+  kWKnightMobilityEg = kWKnightMobilityMg + 9,
+  kWBishopMobilityMg = kWKnightMobilityEg + 9,
+  kWBishopMobilityEg = kWBishopMobilityMg + 14,
+  kWRookMobilityMg = kWBishopMobilityEg + 14,
+  kWRookMobilityEg = kWRookMobilityMg + 15,
+  kWQueenMobilityMg = kWRookMobilityEg + 15,
+  kWQueenMobilityEg = kWQueenMobilityMg + 28,
+  kWKnightCentreMg = kWQueenMobilityEg + 28,  // per step nearer the centre
+  kWKnightRimMg,                              // on the rim
   kWKnightCentreEg,
   kWKnightRimEg,
   kWKnightOutpost,
-  kWBishopMobilityMg,
-  kWBishopMobilityEg,
   kWBishopCentreMg,
   kWBishopCentreEg,
-  kWRookMobilityMg,
-  kWRookMobilityEg,
   kWRookOpenMg,  // on a file without pawns
   kWRookOpenEg,
   kWRookHalfOpenMg,  // on a file with enemy pawns only
   kWRookHalfOpenEg,
   kWRookSeventhMg,
   kWRookSeventhEg,
-  kWQueenMobilityMg,
-  kWQueenMobilityEg,
   kWQueenCentreEg,
   kWCentreControl,                 // per centre square a piece or pawn hits
   kWWideCentre,                    // per square of the wide centre a pawn hits
@@ -63,6 +67,10 @@ enum WeightIndex : int {
   kWAttackMinor,    // per hit on the enemy king's zone
   kWAttackRook,
   kWAttackQueen,
+  kWSafeCheckKnight,  // attack units per square a piece of ours could check the enemy king
+  kWSafeCheckBishop,  // from, not held by an enemy pawn or the king itself
+  kWSafeCheckRook,
+  kWSafeCheckQueen,
   kWDangerWithQueen,  // sixty-fourths of the attack's square, the attacker with a queen
   kWDangerNoQueen,
   kWDangerCap,

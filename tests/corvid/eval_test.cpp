@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "corvid/eval.h"
 #include "corvid/position.h"
@@ -132,6 +133,87 @@ TEST(CorvidEval, RandomnessVariesWithTheSeedOnly) {
   a.Configure(p, kWhite, 1);
   c.Configure(p, kWhite, 99);
   EXPECT_EQ(a.Evaluate(pos), c.Evaluate(pos));
+}
+
+// A square from which a piece could check the enemy king adds to the attack on
+// that king only when neither an enemy pawn nor the king itself guards it. The
+// black king on g8 is under attack by the queen on d3 and the rook on h3 in
+// every case; one safe-check weight is raised at a time.
+TEST(CorvidEval, SafeChecksAddToTheKingAttack) {
+  struct Case {
+    const char* fen;
+    int weight;
+    bool adds;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/3N4/8/3Q3R/5PPP/6K1 w - - 0 1", kWSafeCheckKnight, true, "Nd5 can check on e7"},
+      {"6k1/5ppp/8/8/6N1/3Q3R/5PPP/6K1 w - - 0 1", kWSafeCheckKnight, false,
+       "Ng4's checks on f6 and h6 are guarded by the g7 pawn"},
+      {"6k1/5ppp/8/8/8/3Q3R/5PPP/4R1K1 w - - 0 1", kWSafeCheckRook, true, "Re1 can check on e8"},
+      {"6k1/6pp/8/8/8/3Q3R/6PP/5RK1 w - - 0 1", kWSafeCheckRook, false,
+       "Rf1's check on f8 is guarded by the king"},
+      {"6k1/5ppp/8/8/8/3Q3R/5PPP/6K1 w - - 0 1", kWSafeCheckQueen, true, "Qd3 can check on d8"},
+      {"6k1/5ppp/8/8/8/3Q3R/5PPP/6K1 w - - 0 1", kWSafeCheckBishop, false, "no bishop"},
+  };
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
+    std::vector<int> off(kEvalWeights, kEvalWeights + kWeightCount);
+    for (int i = kWSafeCheckKnight; i <= kWSafeCheckQueen; ++i)
+      off[size_t(i)] = 0;
+    std::vector<int> on = off;
+    on[size_t(c.weight)] = 8;
+    Evaluator withOff, withOn;
+    withOff.SetWeights(off.data());
+    withOn.SetWeights(on.data());
+    withOff.Configure(Params(), kWhite, 0);
+    withOn.Configure(Params(), kWhite, 0);
+    const int gain = withOn.Evaluate(pos) - withOff.Evaluate(pos);
+    if (c.adds) {
+      EXPECT_GT(gain, 0) << c.why;
+    } else {
+      EXPECT_EQ(gain, 0) << c.why;
+    }
+  }
+}
+
+// Mobility takes one value for each count of squares a piece reaches that hold
+// no piece of its own side and no enemy pawn guards: raising the value for that
+// count (middlegame and ending alike) raises the score by as much, the value
+// for the next count not at all. Both sides keep a pawn, so no drawish scaling.
+TEST(CorvidEval, MobilityTakesTheValueForThePiecesCount) {
+  struct Case {
+    const char* fen;
+    int mg, eg;  // the runs
+    int count;
+  };
+  const Case cases[] = {
+      // c6 and e6 are guarded by the d7 pawn, e2 holds a white pawn.
+      {"4k3/3p4/8/8/3N4/8/4P3/4K3 w - - 0 1", kWKnightMobilityMg, kWKnightMobilityEg, 5},
+      {"4k3/3p4/8/8/8/8/4P3/N3K3 w - - 0 1", kWKnightMobilityMg, kWKnightMobilityEg, 2},
+      {"4k3/3p4/8/8/8/8/4P3/2B1K3 w - - 0 1", kWBishopMobilityMg, kWBishopMobilityEg, 7},
+      {"4k3/3p4/8/8/8/8/P3P3/R3K3 w - - 0 1", kWRookMobilityMg, kWRookMobilityEg, 3},
+      {"4k3/3p4/8/8/8/8/P3P3/Q3K3 w - - 0 1", kWQueenMobilityMg, kWQueenMobilityEg, 10},
+  };
+  const std::vector<int> base(kEvalWeights, kEvalWeights + kWeightCount);
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
+    auto gain = [&](int count) {
+      std::vector<int> raised = base;
+      raised[size_t(c.mg + count)] += 40;
+      raised[size_t(c.eg + count)] += 40;
+      Evaluator before, after;
+      after.SetWeights(raised.data());
+      before.Configure(Params(), kWhite, 0);
+      after.Configure(Params(), kWhite, 0);
+      return after.Evaluate(pos) - before.Evaluate(pos);
+    };
+    EXPECT_NEAR(gain(c.count), 40, 1) << c.fen;
+    EXPECT_EQ(gain(c.count + 1), 0) << c.fen;
+    EXPECT_EQ(gain(c.count - 1), 0) << c.fen;
+  }
 }
 
 }  // namespace

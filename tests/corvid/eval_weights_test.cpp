@@ -145,5 +145,77 @@ TEST(CorvidWeights, TuningLowersTheErrorOfABadTable) {
   EXPECT_GT(weights[corvid::kWMaterialEg], 10);
 }
 
+// The ridge penalty: without it the bad pawn value is raised; with a heavy one
+// no weight leaves the table it started from (its prior), however the data
+// pulls.
+TEST(CorvidWeights, ARidgePenaltyHoldsTheWeightsAtTheirPrior) {
+  std::vector<Sample> samples;
+  for (const char* fen : {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", "3k4/8/8/8/5P2/8/8/5K2 w - - 0 1"})
+    samples.push_back(MakeSample(fen, 1));
+  std::vector<int> start = BuiltInWeights();
+  start[corvid::kWMaterialEg] = 10;
+  struct Case {
+    double l2;
+    bool moves;
+  };
+  for (const Case c : {Case{0.0, true}, Case{1.0, false}}) {
+    std::vector<int> weights = start;
+    TuneOptions options;
+    options.passes = 2;
+    options.l2 = c.l2;
+    Tune(samples, weights, options);
+    EXPECT_EQ(weights[corvid::kWMaterialEg] > 10, c.moves) << c.l2;
+    if (!c.moves) {
+      EXPECT_EQ(weights, start);
+    }
+  }
+}
+
+// Whole runs of lines go to the held-out set, one run in ten.
+TEST(CorvidWeights, EveryTenthRunOfLinesIsHeldOut) {
+  std::vector<Sample> all;
+  for (int i = 0; i < 40; ++i)  // the lines that should be held out are marked as wins
+    all.push_back(MakeSample("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", i % 20 >= 18 ? 1 : 0));
+  std::vector<Sample> fit, heldOut;
+  SplitHeldOut(all, fit, heldOut, 2);
+  ASSERT_EQ(heldOut.size(), 4u);
+  ASSERT_EQ(fit.size(), 36u);
+  for (const Sample& s : heldOut)
+    EXPECT_EQ(s.result, 1);
+  for (const Sample& s : fit)
+    EXPECT_EQ(s.result, 0);
+}
+
+// Fitted positions that say a pawn up loses pull the pawn's value down, but
+// held-out positions say it wins: their error rises after the first pass, so
+// the run stops and hands back the table that predicted them best, the one it
+// started from.
+TEST(CorvidWeights, AFitThatWorsensTheHeldOutPositionsIsUndone) {
+  const char* pawnUp[] = {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", "3k4/8/8/8/5P2/8/8/5K2 w - - 0 1",
+                          "5k2/8/8/8/8/1P6/8/1K6 b - - 0 1"};
+  std::vector<Sample> misleading, heldOut;
+  for (const char* fen : pawnUp) {
+    misleading.push_back(MakeSample(fen, 0));
+    heldOut.push_back(MakeSample(fen, 1));
+  }
+  misleading.push_back(MakeSample("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0.5));
+  const std::vector<int> start = BuiltInWeights();
+
+  std::vector<int> unchecked = start;
+  TuneOptions options;
+  options.passes = 3;
+  Tune(misleading, unchecked, options);
+  EXPECT_LT(unchecked[corvid::kWMaterialEg], start[corvid::kWMaterialEg]);
+
+  std::vector<int> checked = start;
+  options.heldOut = &heldOut;
+  std::vector<std::string> lines;
+  options.log = [&lines](const std::string& line) { lines.push_back(line); };
+  Tune(misleading, checked, options);
+  EXPECT_EQ(checked, start);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("held-out error rose"), std::string::npos) << lines.back();
+}
+
 }  // namespace
 }  // namespace corvid_tune

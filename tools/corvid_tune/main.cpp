@@ -4,13 +4,17 @@
 //       plays N self-play games at K nodes a move on T threads and appends
 //       each game's quiet positions to FILE, one "FEN;result" a line (the
 //       result as White's score: 1, 0.5 or 0)
-//   corvid_tuner tune --data FILE --out SOURCE [--table SOURCE] [--passes P] [--threads T]
-//                     [--fix NAME,...]
+//   corvid_tuner tune --data FILE[,FILE...] --out SOURCE [--table SOURCE] [--passes P]
+//                     [--threads T] [--fix NAME,...] [--only NAME,...] [--l2 L]
+//                     [--hold-out BLOCK]
 //       fits the weights to the results by logistic error over the positions
 //       (coordinate descent), starting from the table in SOURCE (default the
 //       built-in one), and writes the table as the source file SOURCE after
 //       each pass; --fix leaves the weights whose names begin with one of the
-//       NAMEs as they are
+//       NAMEs as they are, --only fits just those (one group at a time);
+//       --l2 pulls every weight toward its starting value by L times the
+//       squared distance; --hold-out keeps every tenth run of BLOCK lines out
+//       of the fit and stops once their error rises
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -40,6 +44,17 @@ struct Args {
     return v.empty() ? fallback : std::atoll(v.c_str());
   }
 };
+
+// The non-empty items of a comma-separated list.
+std::vector<std::string> List(const std::string& text) {
+  std::vector<std::string> items;
+  for (size_t at = 0; at < text.size();) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    if (comma > at) items.push_back(text.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return items;
+}
 
 int Play(const Args& args) {
   const std::string outPath = args.Get("--out");
@@ -98,11 +113,23 @@ int Tune(const Args& args) {
       return 1;
     }
   }
-  std::vector<corvid_tune::Sample> samples;
-  std::ifstream in(dataPath);
-  for (std::string line; std::getline(in, line);) {
-    corvid_tune::Sample s;
-    if (corvid_tune::ParseSample(line, s)) samples.push_back(std::move(s));
+  std::vector<corvid_tune::Sample> samples, heldOut;
+  for (const std::string& path : List(dataPath)) {
+    std::ifstream in(path);
+    if (!in) {
+      std::cerr << "corvid_tuner tune: cannot read " << path << "\n";
+      return 1;
+    }
+    for (std::string line; std::getline(in, line);) {
+      corvid_tune::Sample s;
+      if (corvid_tune::ParseSample(line, s)) samples.push_back(std::move(s));
+    }
+  }
+  const long long block = args.Number("--hold-out", 0);
+  if (block > 0) {
+    std::vector<corvid_tune::Sample> fit;
+    corvid_tune::SplitHeldOut(std::move(samples), fit, heldOut, size_t(block));
+    samples = std::move(fit);
   }
   if (samples.empty()) {
     std::cerr << "corvid_tuner tune: no positions in " << dataPath << "\n";
@@ -112,15 +139,17 @@ int Tune(const Args& args) {
   options.passes = int(args.Number("--passes", 10));
   options.threads = int(std::max(1LL, args.Number("--threads", 1)));
   options.log = [](const std::string& line) { std::cerr << line << "\n"; };
+  options.l2 = std::atof(args.Get("--l2", "0").c_str());
+  options.heldOut = &heldOut;
+  auto named = [](const std::string& prefixes, int index) {
+    for (const std::string& prefix : List(prefixes))
+      if (std::string(corvid::WeightName(index)).rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  const std::string fix = args.Get("--fix"), only = args.Get("--only");
   options.fixed.assign(size_t(corvid::kWeightCount), false);
-  const std::string fix = args.Get("--fix");
-  for (size_t at = 0; at < fix.size();) {
-    const size_t comma = std::min(fix.find(',', at), fix.size());
-    const std::string prefix = fix.substr(at, comma - at);
-    at = comma + 1;
-    for (int i = 0; i < corvid::kWeightCount && !prefix.empty(); ++i)
-      if (std::string(corvid::WeightName(i)).rfind(prefix, 0) == 0) options.fixed[size_t(i)] = true;
-  }
+  for (int i = 0; i < corvid::kWeightCount; ++i)
+    options.fixed[size_t(i)] = named(fix, i) || (!only.empty() && !named(only, i));
   auto write = [&outPath](const std::vector<int>& w) {
     std::ofstream out(outPath);
     out << corvid_tune::WriteWeightTable(w);

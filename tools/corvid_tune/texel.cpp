@@ -91,10 +91,27 @@ double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
   auto log = [&](const std::string& line) {
     if (options.log) options.log(line);
   };
+  const std::vector<int> prior =
+      options.prior.size() == weights.size() ? options.prior : std::vector<int>(weights);
+  auto penalty = [&](const std::vector<int>& w) {
+    double sum = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+      const double d = double(w[i] - prior[i]);
+      sum += d * d;
+    }
+    return options.l2 * sum;
+  };
   const double k = FitScale(samples, weights, options.threads);
-  double best = MeanError(samples, weights, k, options.threads);
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%zu positions, k %.4f, error %.6f", samples.size(), k, best);
+  double best = MeanError(samples, weights, k, options.threads) + penalty(weights);
+  const bool validate = options.heldOut && !options.heldOut->empty();
+  auto heldOutError = [&](const std::vector<int>& w) {
+    return validate ? MeanError(*options.heldOut, w, k, options.threads) : 0.0;
+  };
+  double bestHeldOut = heldOutError(weights);
+  std::vector<int> bestHeldOutWeights = weights;
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "%zu positions, k %.4f, error %.6f, held out %.6f", samples.size(),
+                k, best, bestHeldOut);
   log(buf);
   int step = 8;
   for (int pass = 0; pass < options.passes; ++pass) {
@@ -106,7 +123,7 @@ double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
       // on the noise of those few.
       for (int dir : {+1, -1}) {
         weights[size_t(i)] = before + dir * step;
-        const double e = MeanError(samples, weights, k, options.threads);
+        const double e = MeanError(samples, weights, k, options.threads) + penalty(weights);
         if (e < best) {
           best = e;
           break;
@@ -115,9 +132,21 @@ double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
       }
       if (weights[size_t(i)] != before) ++changed;
     }
-    std::snprintf(buf, sizeof buf, "pass %d, step %d: %d weights changed, error %.6f", pass + 1,
-                  step, changed, best);
+    const double held = heldOutError(weights);
+    std::snprintf(buf, sizeof buf,
+                  "pass %d, step %d: %d weights changed, error %.6f, held out %.6f", pass + 1, step,
+                  changed, best, held);
     log(buf);
+    if (validate) {
+      if (held > bestHeldOut) {
+        // The fit has begun to learn its own positions rather than chess.
+        weights = bestHeldOutWeights;
+        log("the held-out error rose: stopped at the pass before");
+        break;
+      }
+      bestHeldOut = held;  // the same when the pass changed nothing: go on with a smaller step
+      bestHeldOutWeights = weights;
+    }
     if (options.afterPass) options.afterPass(weights);
     if (changed == 0) {
       if (step == 1) break;
@@ -125,6 +154,13 @@ double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
     }
   }
   return best;
+}
+
+void SplitHeldOut(std::vector<Sample> all, std::vector<Sample>& fit, std::vector<Sample>& heldOut,
+                  size_t block) {
+  block = std::max<size_t>(block, 1);
+  for (size_t i = 0; i < all.size(); ++i)
+    (i / block % 10 == 9 ? heldOut : fit).push_back(std::move(all[i]));
 }
 
 std::vector<int> BuiltInWeights() {

@@ -36,15 +36,31 @@ struct TuneOptions {
   // Weights left as they are (by index; empty: none), such as runs that few
   // positions of the data ever reach.
   std::vector<bool> fixed;
+  // Ridge penalty toward `prior` (empty: the starting weights): l2 times the
+  // sum of the squared distances is added to the error the descent lowers, so
+  // a weight moves away from its hand-set value only as far as the data pays for.
+  double l2 = 0;
+  std::vector<int> prior;
+  // Positions kept out of the fit (empty: none). Their plain error is measured
+  // after every pass; the run stops once it rises and hands back the weights
+  // that predicted them best.
+  const std::vector<Sample>* heldOut = nullptr;
   std::function<void(const std::string&)> log;
   // Called with the weights after each pass, so that a long run can be cut short.
   std::function<void(const std::vector<int>&)> afterPass;
 };
 // Coordinate descent from `weights` (changed in place): each pass tries each
-// weight one step up, else one step down, keeping what lowers the error; the
-// step shrinks from 8 to 1 as passes stop finding gains. Returns the final error.
+// weight one step up, else one step down, keeping what lowers the error (with
+// its penalty); the step shrinks from 8 to 1 as passes stop finding gains.
+// Returns the final error of the fitted positions, penalty included.
 double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
             const TuneOptions& options);
+
+// Splits lines of data into fitted and held-out positions: each run of
+// `block` lines in ten goes to the held-out set, so that positions of one game
+// (written one after another) mostly stay on one side.
+void SplitHeldOut(std::vector<Sample> all, std::vector<Sample>& fit, std::vector<Sample>& heldOut,
+                  size_t block);
 
 std::vector<int> BuiltInWeights();
 // The table as the source file src/corvid/eval_weights.cpp.
