@@ -24,6 +24,18 @@ StartupState& State() {
   return state;
 }
 
+// Stops the poll thread and closes the layer it polls, where they run.
+void StopPollThread() {
+  StartupState& state = State();
+  if (UdpMuxLayer* layer = RegisteredMuxLayer()) {
+    state.stop = true;
+    layer->Wake();
+    if (state.thread.joinable()) state.thread.join();
+    layer->Close();
+    RegisterMuxLayer(nullptr);
+  }
+}
+
 }  // namespace
 
 UdpMuxLayer& TheUdpMuxLayer() {
@@ -78,6 +90,13 @@ std::int16_t NetStartup(bool withThread) {
     RegisterMuxLayer(nullptr);
     return kNetStartupFailed;
   }
+  // A user that never shut down (the program quitting with a connection
+  // still open) must not leave the poll thread running into the exit
+  // handlers: a joinable thread there aborts the program, and the layer it
+  // polls goes first. Made after the layer, this is undone before it.
+  static struct StopAtExit {
+    ~StopAtExit() { StopPollThread(); }
+  } stopAtExit;
   try {
     state.thread = std::thread(NetPollThread, &layer, &state.stop);
   } catch (...) {
@@ -97,13 +116,7 @@ std::int16_t NetShutdown() {
     state.users = 0;
     return 0;
   }
-  if (UdpMuxLayer* layer = RegisteredMuxLayer()) {
-    state.stop = true;
-    layer->Wake();
-    if (state.thread.joinable()) state.thread.join();
-    layer->Close();
-    RegisterMuxLayer(nullptr);
-  }
+  StopPollThread();
   return 0;
 }
 

@@ -2,10 +2,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -256,6 +258,25 @@ TEST(NetStartup, CountsItsUsersAndOpensTheLayerOnlyForAThread) {
   EXPECT_FALSE(TheUdpMuxLayer().IsOpen());
   EXPECT_EQ(NetShutdown(), 0);
   EXPECT_EQ(NetUserCount(), 0);
+}
+
+// A program that quits with a network user still open (no shutdown for
+// it) ends normally: the poll thread is stopped before the exit handlers
+// tear down what it polls.
+TEST(NetStartup, QuittingWithAUserStillOpenEndsCleanly) {
+  test::NetLabWatchdog watchdog(60);
+  const std::uint16_t port = FreeUdpPort();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetNetMuxPort(port);
+    if (NetStartup(true) != 0) _exit(3);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(NetStartup, APortInUseFailsAndRegistersNothing) {
