@@ -55,13 +55,18 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
   h.drawRefusedByMove = [this](std::uint16_t boardId) {
     SendChat("Draw rejected at table (" + SimulSeatName(boardId) + ")");
   };
-  h.playMove = [](GameRecord* game, const MoveRecord& received) {
+  h.playMove = [this](GameRecord* game, const MoveRecord& received) {
     if (game == nullptr || game->result != 0) return false;
     MoveRecord move = received;
     CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
     if (move.flags == 0xFFFF) return false;
     move.time = received.time;
-    SubmitMove(game, &move, false, false);
+    // Only the board the room shows tells the room's views (its status line
+    // names that board's opening); the others are played out of sight.
+    if (game == GameOfRoom(room_))
+      SubmitMove(game, &move, false, false);
+    else
+      SubmitMoveUnseen(game, &move);
     return true;
   };
   h.endGame = [this](GameRecord* game, int result) {
