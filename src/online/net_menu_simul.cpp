@@ -94,8 +94,17 @@ void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
   const std::filesystem::path history = HistoryPath();
   if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
   ReportSimulPoints(*game);
-  // Only the shown board is on the room's board.
-  if (game == GameOfRoom(room_)) PublishGameEvent(game, kEventGameReplaced);
+  // Only the shown board is on the room's board, and only its end is told
+  // in a result box (a held result is told when its board is shown); no
+  // rematch is offered in an exhibition.
+  if (game != GameOfRoom(room_)) return;
+  PublishGameEvent(game, kEventGameReplaced);
+  const char* text = GameResultText(game->result);
+  if (text != nullptr && text[0] != '\0' && game->result != kGameAdjourned) {
+    if (services_.updateMenus) services_.updateMenus(true);
+    resultBoxOpen_ = true;
+    if (services_.openResultBox) services_.openResultBox(text, false);
+  }
 }
 
 void CNetMenuInterface::ReportSimulPoints(GameRecord& game) {
