@@ -94,6 +94,12 @@ void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
   const std::filesystem::path history = HistoryPath();
   if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
   ReportSimulPoints(*game);
+  // A finished board's clocks stop, its engines too, and nobody moves there
+  // any more: no clock stays marked as running.
+  StopGameEngines(game);
+  game->flags |= kClocksStopped;
+  SetSideKind(game, true, kRemotePlayer);
+  SetSideKind(game, false, kRemotePlayer);
   // Only the shown board is on the room's board, and only its end is told
   // in a result box (a held result is told when its board is shown); no
   // rematch is offered in an exhibition.
