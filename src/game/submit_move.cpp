@@ -29,7 +29,12 @@ bool HandOffToNetwork(GameRecord* game, int mover, const MoveRecord& move) {
 
 }  // namespace
 
-int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser) {
+namespace {
+
+// views: the room shows this game, so the status line and every panel are
+// told of the move; a game played out of sight changes neither.
+int PlayMoveIntoGame(GameRecord* game, const MoveRecord* move, bool speak, bool byUser,
+                     bool views) {
   if (game == nullptr || move == nullptr) return -1;
   GameServices& services = Services();
   // The analysis sandbox and a running mini-game take the move themselves.
@@ -87,7 +92,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
         AnnounceTimeElapsed(*game, mover);
       }
     }
-    UpdateGameStatusText(game, kEventMovePlayed);
+    if (views) UpdateGameStatusText(game, kEventMovePlayed);
   }
 
   // The turn variants (types 6 to 10) show the start side of the last created
@@ -95,7 +100,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   const bool turnVariant = variant >= kClassicMarseillais && variant <= kProgressiveEnglish;
   const std::uint8_t startSide = game->startSide;
   if (turnVariant) game->startSide = static_cast<std::uint8_t>(LastCreatedStartSide());
-  PublishGameEvent(game, byUser ? kEventUserMovePlayed : kEventMovePlayed);
+  if (views) PublishGameEvent(game, byUser ? kEventUserMovePlayed : kEventMovePlayed);
   if (turnVariant) game->startSide = startSide;
 
   const bool solvingMate = HasGameFlag(game, kSolvingMate);
@@ -133,6 +138,16 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
     VariantAfterMove(view, *played);
   }
   return 0;
+}
+
+}  // namespace
+
+int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser) {
+  return PlayMoveIntoGame(game, move, speak, byUser, true);
+}
+
+int SubmitMoveUnseen(GameRecord* game, const MoveRecord* move) {
+  return PlayMoveIntoGame(game, move, false, false, false);
 }
 
 }  // namespace qv

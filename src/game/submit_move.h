@@ -24,5 +24,9 @@ struct GameRecord;
 // 0, or -1 for a null game or move or when the move cannot be added.
 // byUser: the user dropped the move on the board (event 10, else 9).
 int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser);
+// The same for a game no view shows (an exhibition board the room does not
+// show): the move is played, timed and ended as above, but neither the status
+// line nor any panel hears of it.
+int SubmitMoveUnseen(GameRecord* game, const MoveRecord* move);
 
 }  // namespace qv

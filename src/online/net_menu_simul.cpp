@@ -55,13 +55,18 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
   h.drawRefusedByMove = [this](std::uint16_t boardId) {
     SendChat("Draw rejected at table (" + SimulSeatName(boardId) + ")");
   };
-  h.playMove = [](GameRecord* game, const MoveRecord& received) {
+  h.playMove = [this](GameRecord* game, const MoveRecord& received) {
     if (game == nullptr || game->result != 0) return false;
     MoveRecord move = received;
     CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
     if (move.flags == 0xFFFF) return false;
     move.time = received.time;
-    SubmitMove(game, &move, false, false);
+    // Only the board the room shows tells the room's views (its status line
+    // names that board's opening); the others are played out of sight.
+    if (game == GameOfRoom(room_))
+      SubmitMove(game, &move, false, false);
+    else
+      SubmitMoveUnseen(game, &move);
     return true;
   };
   h.endGame = [this](GameRecord* game, int result) {
@@ -89,8 +94,23 @@ void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
   const std::filesystem::path history = HistoryPath();
   if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
   ReportSimulPoints(*game);
-  // Only the shown board is on the room's board.
-  if (game == GameOfRoom(room_)) PublishGameEvent(game, kEventGameReplaced);
+  // A finished board's clocks stop, its engines too, and nobody moves there
+  // any more: no clock stays marked as running.
+  StopGameEngines(game);
+  game->flags |= kClocksStopped;
+  SetSideKind(game, true, kRemotePlayer);
+  SetSideKind(game, false, kRemotePlayer);
+  // Only the shown board is on the room's board, and only its end is told
+  // in a result box (a held result is told when its board is shown); no
+  // rematch is offered in an exhibition.
+  if (game != GameOfRoom(room_)) return;
+  PublishGameEvent(game, kEventGameReplaced);
+  const char* text = GameResultText(game->result);
+  if (text != nullptr && text[0] != '\0' && game->result != kGameAdjourned) {
+    if (services_.updateMenus) services_.updateMenus(true);
+    resultBoxOpen_ = true;
+    if (services_.openResultBox) services_.openResultBox(text, false);
+  }
 }
 
 void CNetMenuInterface::ReportSimulPoints(GameRecord& game) {

@@ -64,6 +64,40 @@ TEST_F(SubmitMoveTest, TheOpeningIsNamedBesideTheCheck) {
   EXPECT_EQ(status_, "B00 Owen's Defence ended at move 3");
 }
 
+// A game no view shows (an exhibition board the room does not show) takes
+// its moves, but the status line and the panels stay with the shown game.
+TEST_F(SubmitMoveTest, AnUnseenGameTakesItsMovesWithoutTellingTheViews) {
+  PlayOptions().announceCheck = true;
+  PlayOptions().announceOpenings = true;
+  Services().OpeningTextOfLine = [](const MoveRecord*, int ply) {
+    return ply >= 1 ? std::string("A40 Queen's Pawn Game") : std::string();
+  };
+  GameRecord* shown = NewGame();
+  GameRecord* unseen = NewGame();
+  status_ = "shown board's line";
+  events_.clear();
+  MoveRecord move;
+  ASSERT_TRUE(LegalMoveFromText(move, "d4", unseen->board, kWhite));
+  EXPECT_EQ(SubmitMoveUnseen(unseen, &move), 0);
+  ASSERT_TRUE(LegalMoveFromText(move, "f6", unseen->board, kBlack));
+  EXPECT_EQ(SubmitMoveUnseen(unseen, &move), 0);
+  EXPECT_EQ(unseen->CursorPly(), 2);
+  EXPECT_EQ(unseen->sideToMove, kWhite);
+  EXPECT_EQ(status_, "shown board's line");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(shown->CursorPly(), 0);
+
+  // A mate out of sight still ends that game.
+  ASSERT_TRUE(LegalMoveFromText(move, "e4", unseen->board, kWhite));
+  ASSERT_EQ(SubmitMoveUnseen(unseen, &move), 0);
+  ASSERT_TRUE(LegalMoveFromText(move, "g5", unseen->board, kBlack));
+  ASSERT_EQ(SubmitMoveUnseen(unseen, &move), 0);
+  ASSERT_TRUE(LegalMoveFromText(move, "Qh5", unseen->board, kWhite));
+  ASSERT_EQ(SubmitMoveUnseen(unseen, &move), 0);
+  EXPECT_EQ(unseen->result, kBlackCheckmated);
+  EXPECT_EQ(shown->result, 0);
+}
+
 TEST_F(SubmitMoveTest, StalemateGameWithTheDrawSound) {
   GameRecord* game = NewGame();
   Play(game, "e3 a5 Qh5 Ra6 Qxa5 h5 h4 Rah6 Qxc7 f6 Qxd7 Kf7 Qxb7 Qd3 Qxb8 Qh7 Qxc8 Kg6");

@@ -1019,6 +1019,28 @@ TEST_F(NetMenuPair, AnExhibitionBeginsInARoomThatShowsItsLobbyBoard) {
   EXPECT_EQ(Fen(*b_).rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", 0), 0u) << Fen(*b_);
 }
 
+// The opponent resigns his board of a one-board exhibition: both copies end
+// that board, stop its clocks and show its result.
+TEST_F(NetMenuPair, AnExhibitionBoardThatEndsStopsItsClocksAndShowsItsResultOnBothCopies) {
+  StartGame(4 | kSessionSimul);
+  ASSERT_NE(a_->controller.Simul(), nullptr);
+  ASSERT_NE(b_->controller.Simul(), nullptr);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  Pump();
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  for (Side* peer : {a_.get(), b_.get()}) {
+    GameRecord* game = peer->controller.Simul()->ShownGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->result, kBlackResigned);
+    EXPECT_NE(game->flags & kClocksStopped, 0u);
+    EXPECT_TRUE(Shown(*peer, "result Black Resigned"));
+    EXPECT_FALSE(Shown(*peer, "result rematch"));
+  }
+}
+
 // OK joins the game (the page's selected row), any other answer challenges
 // the player; either runs once the box is closed, so a prompt the join or
 // the challenge raises is not closed with it. Asked while a weightier

@@ -184,6 +184,8 @@
 //   simul over                wait until every board is over; the host's
 //                             score is printed when it is: "simul over
 //                             <wins> <draws> <losses>"
+// A move the room's views are told of on a board the room does not show is
+// printed as "views told of a move not shown".
 // Through the service the exhibition is a room the lobby lists, opened as the
 // Simultaneous Game window opens it; the web host hears of it as the window
 // and the controller tell it, each answer printed as "simul news <kind>
@@ -356,6 +358,13 @@ class Driver {
       controller_.OnlineGameOver(code, flag != 0, g);
     };
     StartLessonHooks();
+    // The room's views hear only of the game the room shows: a move told of
+    // another game (an exhibition board not shown) is printed.
+    views_ = SubscribeToGameEvents([](GameRecord* g, GameEvent event) {
+      if ((event == kEventMovePlayed || event == kEventUserMovePlayed) &&
+          g != GameOfRoom(kLanRoomId))
+        Say("views told of a move not shown");
+    });
   }
   ~Driver() {
     front_.Command(15);
@@ -1884,6 +1893,7 @@ class Driver {
   std::minstd_rand reaction_{20240613};
   std::vector<long long> steps_;
   std::vector<long long> onlineTicks_;
+  GameEventSubscription views_;
 };
 
 }  // namespace

@@ -757,6 +757,16 @@ exit
   EXPECT_TRUE(Has(a, "history [Result \"0-1\"]")) << a;
   // Cy's move for Bo's board was refused at Ann's.
   EXPECT_EQ(LastLine(a, "fen ").find("refused 0"), std::string::npos) << a;
+  // The boards a copy does not show take their moves out of sight: the
+  // room's status line and panels stay with the shown board.
+  for (const std::string* out : {&a, &b, &c})
+    EXPECT_FALSE(Has(*out, "views told of a move not shown")) << *out;
+  // Each opponent is shown his own board's end; the host the end of the
+  // board he shows (Bo's resignation came while Ann showed Cy's board).
+  EXPECT_TRUE(Has(b, "result Black Resigned")) << b;
+  EXPECT_TRUE(Has(c, "result White Resigned")) << c;
+  EXPECT_TRUE(Has(a, "result White Resigned")) << a;
+  EXPECT_FALSE(Has(a, "result Black Resigned")) << a;
 }
 
 // Ann's exhibition against Bo and Cy: Bo offers a draw while Ann plays on
