@@ -671,11 +671,27 @@ class Walk(lan.Walk):
         lan.Copy.start_program(c)
         steps.PLAYER = c.user
         steps.login_again(c)
-        group, button = steps.choice_buttons(c, "choice6")
-        if c.ask("widget " + button) == "none":
-            c.click(group)
+        # The lobby's scene comes a moment after the log-in, and takes no
+        # press while its tiles still rise: the way to the room is looked up
+        # again and its group pressed again until the choice stands.
+        for attempt in range(6):
+            group, button = steps.choice_buttons(c, "choice6")
+            if c.ask("widget " + button) != "none":
+                break
+            if c.ask("widget " + group) != "none":
+                c.click(group)
+            time.sleep(2)
         steps.wait_settled(c, button)
         c.click(button)
+        # The password was not kept: the user types it again.
+        c.wait_until(lambda: c.state().get("room") == "11" or
+                     c.state().get("modal", "").endswith("|User and password"),
+                     "the online room or the password question", 60)
+        if c.state().get("modal", "").endswith("|User and password"):
+            c.click("control5449")
+            c.type(ACCOUNT_FIELDS["control5449"])
+            c.shot("password")
+            c.click("control5447")
         c.wait_state("room 11", 90, room=11)
         steps.close_dialogs(c)
         c.wait_until(lambda: not c.ask(f"menupoint {CREATE_CC_GAME}").startswith("error: greyed"),

@@ -324,15 +324,21 @@ def files_named(root, stem):
     return found
 
 
+def lobby_player(j):
+    """The player the lobby names, without the online account it adds in
+    brackets once he has one ("Ann (AnnWalk)")."""
+    return j.ask("text menu3d:user").split(" (")[0]
+
+
 def login_again(j):
     """A later start: the player made before is logged in, by the program or
     through the login dialog."""
     j.wait_until(lambda: j.state().get("modal", "").endswith("|Player Login") or
-                 j.ask("text menu3d:user") == PLAYER, "the login or the lobby", 120)
+                 lobby_player(j) == PLAYER, "the login or the lobby", 120)
     if j.state().get("modal", "").endswith("|Player Login"):
         j.click("Login")
     j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
-    if j.ask("text menu3d:user") != PLAYER:
+    if lobby_player(j) != PLAYER:
         raise JourneyFailed(f"the lobby shows '{j.ask('text menu3d:user')}' logged in, "
                             f"not {PLAYER}")
 

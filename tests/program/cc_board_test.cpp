@@ -1,6 +1,8 @@
-// A correspondence game opened from the online room's lobby: the user's
-// pieces lift on his turn, his side at the bottom, until he leaves the board.
+// A correspondence game opened from the online room's lobby: the board shows
+// its moves, the user's pieces lift on his turn, his side at the bottom,
+// until he leaves the board.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ struct Seen {
   bool blackBottom = false;
   bool onBoard = false;
   int plies = -1;
+  bool movesShown = false;  // White's pawn on e4, none on e2
   bool liftsAfterLeaving = true;
 };
 
@@ -62,11 +65,17 @@ TEST_F(CCBoard, TheUsersPiecesLiftOnHisTurnWithHisSideAtTheBottom) {
       record.opponentColour = cases[i].opponentColour;
       record.status = cases[i].status;
       LoadCCGameOnBoard(record, cases[i].moves, false);
-      QCoreApplication::processEvents();
+      for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       seen[i].onBoard = CCGameOnBoard();
       if (GameRecord* game = CurrentGame()) seen[i].plies = MoveCount(game);
       if ((view = CurrentBoardView()) == nullptr) return;
       seen[i].lifts = view->HoverHighlight();
+      const auto empty = [view](int square) {
+        const int piece = view->DisplayedPieceAt(square);
+        return piece == 0 || piece == 255;
+      };
+      seen[i].movesShown = !empty(0x44) && empty(0x64);
       seen[i].blackBottom = view->Options()->blackOnBottom != 0;
       LeaveCCBoard();
       seen[i].liftsAfterLeaving = view->HoverHighlight();
@@ -77,6 +86,7 @@ TEST_F(CCBoard, TheUsersPiecesLiftOnHisTurnWithHisSideAtTheBottom) {
     EXPECT_FALSE(seen[i].lobbyLifts);
     EXPECT_TRUE(seen[i].onBoard);
     EXPECT_EQ(seen[i].plies, std::string(cases[i].moves).find(';') != std::string::npos ? 2 : 1);
+    EXPECT_TRUE(seen[i].movesShown);
     EXPECT_EQ(seen[i].lifts, cases[i].lifts);
     EXPECT_EQ(seen[i].blackBottom, cases[i].blackBottom);
     EXPECT_FALSE(seen[i].liftsAfterLeaving);

@@ -24,6 +24,7 @@
 #include "game/game_cursor.h"
 #include "game/game_engines.h"
 #include "game/game_flags.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -157,6 +158,8 @@ void LoadCCGameOnBoard(const CCGameRecord& copy, const std::string& text, bool r
                : copy.status == 0            ? kCCUserToMove
                                              : kCCNotUserToMove;
   ActivateGame(game);
+  // The board and the panels take the loaded game, at its last move.
+  PublishGameEvent(game, kEventGameReplaced);
   // The lobby's board lifts no piece: the user's pieces lift while it is his
   // turn, and his side sits at the bottom.
   if (BoardView* view = CurrentBoardView()) {
