@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "chess/fen.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -144,6 +145,11 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   message.SetMove(wire);
   message.Init(kNoPlayer);
   message.Send(false);
+  // On the online service the host tells the web host each of its moves,
+  // with the position after it (English letters, both counters 0).
+  if (game != nullptr && front_.IsServiceMode() && IsSessionHost() && services_.liveMovePlayed)
+    services_.liveMovePlayed(game->onlineWord, move.from, move.to, move.time, move.flags,
+                             WriteFen(game->board, game->sideToMove, 0, true), game->CursorPly());
   takebackRequested_ = false;
   CloseQuestion(GameQuestion::kTakeback);
   if (drawOfferCountdown_ > 0) --drawOfferCountdown_;

@@ -211,6 +211,7 @@ GameRecord* CNetMenuInterface::CreateOnlineGame(bool lobbyForm) {
   fill(black, description.blackName, description.blackRating, description.blackPresent);
   GameRecord* game = CreateGameFromDescription(description);
   if (game == nullptr) return nullptr;
+  ReportLiveGameStart(*game);
   if (IsSpectating()) {
     SetSideKind(game, true, kInternetPlayer);
     SetSideKind(game, false, kInternetPlayer);
@@ -711,6 +712,8 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
     if (!history.empty()) SavePgnFile(history.string(), game, 1, -1);
   }
 
+  if (game->result != kGameAdjourned) ReportLiveGameEnd(*game, game->result);
+
   // A rematch is offered to the players of a game that did not end by leaving.
   const bool rematch = own && !lesson && !leftTheGame_ && OpponentId() != kNoPlayer;
   const char* text = lesson ? "Lesson ended!" : GameResultText(game->result);
@@ -731,6 +734,24 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   }
   PublishGameEvent(game, kEventGameStateChanged);
   return 1;
+}
+
+void CNetMenuInterface::ReportLiveGameStart(GameRecord& game) {
+  const CSessionInfo& info = front_.ActiveSession().info;
+  const auto unreported = static_cast<std::int32_t>(kSessionLesson | kSessionPrivate);
+  if (!front_.IsServiceMode() || !IsSessionHost() || (info.flags & unreported) != 0 ||
+      !services_.liveGameStarted)
+    return;
+  services_.liveGameStarted(PlayerName(&game, 1), PlayerName(&game, 0), game.onlineWord,
+                            SessionText(info));
+}
+
+void CNetMenuInterface::ReportLiveGameEnd(GameRecord& game, int result) {
+  // A lesson's teacher plays no game; a watcher's copy is not his.
+  if (!front_.IsServiceMode() || IsSpectating() || (IsLessonSession() && IsSessionHost()) ||
+      !services_.liveGameEnded)
+    return;
+  services_.liveGameEnded(game.onlineWord, result);
 }
 
 PlayerInfoRecord CNetMenuInterface::OwnStatistics(const PlayerInfoRecord& fallback) const {

@@ -192,6 +192,9 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, simulOver);
   QV_VISIT_SLOT(visit, table, simulBoardsChanged);
   QV_VISIT_SLOT(visit, table, storeSimulPoints);
+  QV_VISIT_SLOT(visit, table, liveGameStarted);
+  QV_VISIT_SLOT(visit, table, liveMovePlayed);
+  QV_VISIT_SLOT(visit, table, liveGameEnded);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)

@@ -386,6 +386,11 @@ class CNetMenuInterface final : public INetMenuInterface {
   // A finished board's points for the web host (online service, the
   // board's own players only).
   void ReportSimulPoints(GameRecord& game);
+  // The web host's live-game reports of a game (online service): its start,
+  // sent by the session's host for a session neither a lesson nor private,
+  // and its end, sent by each player (not a watcher or a lesson's teacher).
+  void ReportLiveGameStart(GameRecord& game);
+  void ReportLiveGameEnd(GameRecord& game, int result);
   // The draw question of the shown board answered.
   void AnswerSimulDraw(bool yes);
 

@@ -148,6 +148,18 @@ struct NetMenuServices {
   std::function<void(const std::string& white, int whiteRating, const std::string& black,
                      int blackRating, int result, bool rated, bool simul)>
       storeSimulPoints;
+  // The web host's record of a live game (online service), each game known
+  // by its live-game id: its start with both players' names and the
+  // session's text, each move the host made (squares, time used, move
+  // flags, the position after it and the move's ply) and its end with the
+  // result code.
+  std::function<void(const std::string& white, const std::string& black, std::uint32_t liveId,
+                     const std::string& sessionText)>
+      liveGameStarted;
+  std::function<void(std::uint32_t liveId, std::uint8_t fromSq, std::uint8_t toSq,
+                     std::uint32_t timeMs, std::uint16_t flags, const std::string& fen, int ply)>
+      liveMovePlayed;
+  std::function<void(std::uint32_t liveId, int result)> liveGameEnded;
 };
 void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
 

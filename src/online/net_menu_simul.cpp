@@ -94,6 +94,7 @@ void CNetMenuInterface::CloseSimulBoardGame(GameRecord* game) {
   const std::filesystem::path history = HistoryPath();
   if (!IsSpectating() && played && !history.empty()) SavePgnFile(history.string(), game, 1, -1);
   ReportSimulPoints(*game);
+  if (played && game->result != kGameAdjourned) ReportLiveGameEnd(*game, game->result);
   // A finished board's clocks stop, its engines too, and nobody moves there
   // any more: no clock stays marked as running.
   StopGameEngines(game);
@@ -202,6 +203,8 @@ GameRecord* CNetMenuInterface::CreateSimulBoards() {
     (hostWhite ? description.blackPresent : description.whitePresent) = seat.present;
     GameRecord* game = CreateGameFromDescription(description);
     if (game == nullptr) continue;
+    // Each board is a live game of its own on the web host.
+    if (role != SimulRole::kSpectator) ReportLiveGameStart(*game);
     // The local player moves only on its own board, with its own colour.
     const bool localHere =
         role == SimulRole::kHost || (role == SimulRole::kOpponent && seat.id == OwnSessionId());

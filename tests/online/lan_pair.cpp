@@ -145,6 +145,10 @@ void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32
   ASSERT_EQ(cs.InGameState(), 2);
   ASSERT_FALSE(b_->controller.IsSessionHost());
   if (betweenJoinAndStart) betweenJoinAndStart();
+  if (serviceMode_) {
+    a_->front.SetMode(kModeService);
+    b_->front.SetMode(kModeService);
+  }
 
   for (Side* s : {a_.get(), b_.get()})
     s->client.sent.clear();

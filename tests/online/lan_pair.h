@@ -111,6 +111,8 @@ class LanPair : public ::testing::Test {
 
   std::unique_ptr<Side> a_;
   std::unique_ptr<Side> b_;
+  // The sessions' games begin in online-service mode (on the same links).
+  bool serviceMode_ = false;
   Side* acting_ = nullptr;
   GameServices savedServices_;
 };

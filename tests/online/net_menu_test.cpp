@@ -1041,6 +1041,102 @@ TEST_F(NetMenuPair, AnExhibitionBoardThatEndsStopsItsClocksAndShowsItsResultOnBo
   }
 }
 
+// What one copy told the web host of its live games.
+struct LiveReports {
+  std::vector<std::string> starts;  // "white black id text-nonempty"
+  std::vector<std::string> moves;   // "id from to ply fen"
+  std::vector<std::string> ends;    // "id result"
+};
+
+void RecordLiveReports(Side& side, LiveReports& out) {
+  NetMenuServices& h = side.controller.Hooks();
+  h.liveGameStarted = [&out](const std::string& white, const std::string& black, std::uint32_t id,
+                             const std::string& text) {
+    out.starts.push_back(white + " " + black + " " + std::to_string(id) +
+                         (text.empty() ? " no-text" : " text"));
+  };
+  h.liveMovePlayed = [&out](std::uint32_t id, std::uint8_t from, std::uint8_t to, std::uint32_t,
+                            std::uint16_t, const std::string& fen, int ply) {
+    out.moves.push_back(std::to_string(id) + " " + std::to_string(from) + " " + std::to_string(to) +
+                        " " + std::to_string(ply) + " " + fen);
+  };
+  h.liveGameEnded = [&out](std::uint32_t id, int result) {
+    out.ends.push_back(std::to_string(id) + " " + std::to_string(result));
+  };
+}
+
+// Only the host of a session on the online service that is neither a
+// lesson nor private announces the game (an exhibition each board); each
+// player reports the end under his game's live-game id, a lesson's teacher
+// none.
+TEST_F(NetMenuPair, TheHostAnnouncesLiveGamesAndThePlayersReportTheirEnd) {
+  const struct {
+    const char* name;
+    bool service;
+    std::uint32_t flags;
+    bool announced;
+    bool hostEnds;
+  } cases[] = {
+      {"rated game", true, 4 | kSessionRated, true, true},
+      {"unrated game", true, 4, true, true},
+      {"on a LAN", false, 4 | kSessionRated, false, false},
+      {"lesson", true, 4 | kSessionLesson, false, false},
+      {"private game", true, 4 | kSessionPrivate, false, true},
+      {"exhibition board", true, 4 | kSessionSimul, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    serviceMode_ = c.service;
+    LiveReports host, guest;
+    RecordLiveReports(*a_, host);
+    RecordLiveReports(*b_, guest);
+    StartGame(static_cast<std::int32_t>(c.flags));
+    ASSERT_NE(a_->Game(), nullptr);
+    const std::string hostId = std::to_string(a_->Game()->onlineWord);
+    const std::string guestId = std::to_string(b_->Game()->onlineWord);
+    if (c.announced)
+      EXPECT_EQ(host.starts, std::vector<std::string>{"anna bert " + hostId + " text"});
+    else
+      EXPECT_TRUE(host.starts.empty());
+    EXPECT_TRUE(guest.starts.empty());
+
+    As(*a_);
+    a_->controller.OnlineGameOver(kDrawAgreement, true, a_->Game());
+    As(*b_);
+    b_->controller.OnlineGameOver(kDrawAgreement, true, b_->Game());
+    const std::string result = std::to_string(kDrawAgreement);
+    EXPECT_EQ(host.ends, c.hostEnds ? std::vector<std::string>{hostId + " " + result}
+                                    : std::vector<std::string>{});
+    EXPECT_EQ(guest.ends, c.service ? std::vector<std::string>{guestId + " " + result}
+                                    : std::vector<std::string>{});
+  }
+}
+
+// The host tells the web host its own moves, with the position after each
+// and its ply; the guest tells none, and the host does not pass on the
+// guest's.
+TEST_F(NetMenuPair, TheHostReportsItsOwnMovesToTheWebHost) {
+  serviceMode_ = true;
+  LiveReports host, guest;
+  RecordLiveReports(*a_, host);
+  RecordLiveReports(*b_, guest);
+  StartGame(4 | kSessionRated);
+  const std::string id = std::to_string(a_->Game()->onlineWord);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  Pump();
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  Pump();
+  ASSERT_TRUE(Play(*a_, "g1f3"));
+  Pump();
+  EXPECT_EQ(host.moves,
+            (std::vector<std::string>{
+                id + " 100 68 1 rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0",
+                id + " 118 85 3 rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 0"}));
+  EXPECT_TRUE(guest.moves.empty());
+}
+
 // OK joins the game (the page's selected row), any other answer challenges
 // the player; either runs once the box is closed, so a prompt the join or
 // the challenge raises is not closed with it. Asked while a weightier

@@ -969,6 +969,44 @@ class Driver {
  private:
   NetMenuServices Hooks() {
     NetMenuServices s;
+    // The web host's live-game record and points, sent as the program's
+    // bindings send them; each answer is told when it comes.
+    s.liveGameStarted = [this](const std::string& white, const std::string& black,
+                               std::uint32_t liveId, const std::string& sessionText) {
+      if (!front_.IsServiceMode()) return;
+      const std::string game = white + " " + black;
+      web_.SendLiveGameStart(nick_, white, black, liveId, sessionText,
+                             [game](int, const std::string& answer) {
+                               Say("live start " + game + " " + FirstField(answer));
+                             });
+    };
+    s.liveMovePlayed = [this](std::uint32_t liveId, std::uint8_t fromSq, std::uint8_t toSq,
+                              std::uint32_t timeMs, std::uint16_t flags, const std::string& fen,
+                              int ply) {
+      if (!front_.IsServiceMode()) return;
+      web_.SendLiveMove(nick_, liveId, fromSq, toSq, timeMs, flags, fen, ply,
+                        [ply](int, const std::string& answer) {
+                          Say("live move " + std::to_string(ply) + " " + FirstField(answer));
+                        });
+    };
+    s.liveGameEnded = [this](std::uint32_t liveId, int result) {
+      if (!front_.IsServiceMode()) return;
+      web_.SendLiveGameEnd(nick_, liveId, static_cast<std::uint32_t>(result),
+                           [result](int, const std::string& answer) {
+                             Say("live end " + std::to_string(result) + " " + FirstField(answer));
+                           });
+    };
+    s.storeSimulPoints = [this](const std::string& white, int whiteRating, const std::string& black,
+                                int blackRating, int result, bool rated, bool simul) {
+      if (!front_.IsServiceMode()) return;
+      const std::string game = white + " " + black;
+      web_.StoreGamePoints(
+          nick_, white, whiteRating, black, blackRating, result, rated ? 1 : 0, simul ? 1 : 0,
+          [game](int, const std::string& answer) {
+            const std::vector<std::string> fields = SplitWebFields(answer);
+            Say("points " + game + " " + (fields.size() > 1 ? fields[1] : std::string("0")));
+          });
+    };
     s.openStatusBox = [this](const std::string& text, int) {
       // The code follows in service mode, where several share a text.
       Say("box " + text +

@@ -151,6 +151,15 @@ bool Has(const std::string& out, const std::string& line) {
   return out.find(line + "\n") != std::string::npos;
 }
 
+// How many lines are exactly the line.
+int CountLines(const std::string& out, const std::string& line) {
+  std::istringstream lines(out);
+  int count = 0;
+  for (std::string text; std::getline(lines, text);)
+    if (text == line) ++count;
+  return count;
+}
+
 // The line that starts with the prefix, or "".
 std::string LineOf(const std::string& out, const std::string& prefix) {
   std::istringstream lines(out);
@@ -628,6 +637,22 @@ TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
       "news Simultaneous exhibition: ada ended a simultaneous exhibition: 1 won, 0 drawn, 1 lost.";
   EXPECT_TRUE(Has(ada, ended)) << ada;
   EXPECT_EQ(ada.find(ended), ada.rfind(ended)) << ada;
+
+  // The web host knew each board as a live game from its host: each board's
+  // points were counted once, when the second of its two players reported.
+  const std::string all = ada + bob + cy;
+  for (const std::string opponent : {"bob", "cy"}) {
+    EXPECT_TRUE(Has(ada, "live start ada " + opponent + " 1")) << ada;
+    EXPECT_EQ(CountLines(all, "points ada " + opponent + " 2"), 1) << all;
+    EXPECT_EQ(CountLines(all, "points ada " + opponent + " 1"), 1) << all;
+  }
+  EXPECT_TRUE(LineOf(bob + cy, "live start ").empty()) << bob << cy;
+  EXPECT_TRUE(Has(ada, "live end 11 1")) << ada;
+  EXPECT_TRUE(Has(ada, "live end 10 1")) << ada;
+  // The host's four moves (plies 1 and 3 on each board), each taken under
+  // its board's live game.
+  EXPECT_EQ(CountLines(ada, "live move 1 1"), 2) << ada;
+  EXPECT_EQ(CountLines(ada, "live move 3 1"), 2) << ada;
 }
 
 class CommunityLab : public ServiceLab {

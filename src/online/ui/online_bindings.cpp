@@ -448,6 +448,25 @@ void HookController(CNetMenuInterface& controller) {
       TheWebClient().StoreGamePoints(WebAccountName(), white, whiteRating, black, blackRating,
                                      result, rated ? 1 : 0, simul ? 1 : 0, nullptr);
   };
+  // The web host's live-game record; no answer is awaited.
+  services.liveGameStarted = [](const std::string& white, const std::string& black,
+                                std::uint32_t liveId, const std::string& sessionText) {
+    if (OnlineServiceMode())
+      TheWebClient().SendLiveGameStart(WebAccountName(), white, black, liveId, sessionText,
+                                       nullptr);
+  };
+  services.liveMovePlayed = [](std::uint32_t liveId, std::uint8_t fromSq, std::uint8_t toSq,
+                               std::uint32_t timeMs, std::uint16_t flags, const std::string& fen,
+                               int ply) {
+    if (OnlineServiceMode())
+      TheWebClient().SendLiveMove(WebAccountName(), liveId, fromSq, toSq, timeMs, flags, fen, ply,
+                                  nullptr);
+  };
+  services.liveGameEnded = [](std::uint32_t liveId, int result) {
+    if (OnlineServiceMode())
+      TheWebClient().SendLiveGameEnd(WebAccountName(), liveId, static_cast<std::uint32_t>(result),
+                                     nullptr);
+  };
   services.simulOver = [](int wins, int draws, int losses) {
     if (OnlineServiceMode())
       TheWebClient().EndSimulNews(WebAccountName(), wins, draws, losses, nullptr);
