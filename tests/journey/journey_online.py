@@ -754,7 +754,7 @@ class Walk(lan.Walk):
             self.open_cc_game(a, 2)
             a.menu(OFFER_DRAW)
             lan.Walk.answer(a, "Yes")
-            self.cc_move(a, "g1f3", 2)
+            self.cc_move(a, "d2d4", 2)
             self.submit_cc_move(a)
         self.step("Ann offers a draw with her move", draw_offer)
 
