@@ -539,12 +539,7 @@ class Driver {
         const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
         if (strcasecmp(session->params.creator, creator.c_str()) != 0) continue;
         if (!how.empty()) return EnterRoomToWatch(*session, how == "watch");
-        front_.SetSpectator(false);
-        front_.SetJoinSessionId(session->params.id);
-        front_.Command(7);
-        if (front_.LastCommandStatus() == kCommandFailed) return 1;
-        Say("entering");
-        return 0;
+        return EnterRoomToPlay(*session);
       }
       return 1;
     }
@@ -1299,6 +1294,16 @@ class Driver {
     return 2;
   }
 
+  // A service room entered as a player: "entering".
+  int EnterRoomToPlay(const CSession& session) {
+    front_.SetSpectator(false);
+    front_.SetJoinSessionId(session.params.id);
+    front_.Command(7);
+    if (front_.LastCommandStatus() == kCommandFailed) return 1;
+    Say("entering");
+    return 0;
+  }
+
   // A service room entered as its watcher or, in a lesson, its student: the
   // way the Games list does it, through the lobby.
   int EnterRoomToWatch(const CSession& session, bool watch) {
@@ -1815,12 +1820,7 @@ class Driver {
           // A room is joined once its game answers, as the Online Games page
           // offers it: a join before White's copy hosts it finds no game.
           if (!front_.IsSessionReachable(session->info.uid)) continue;
-          front_.SetSpectator(false);
-          front_.SetJoinSessionId(session->params.id);
-          front_.Command(7);
-          if (front_.LastCommandStatus() == kCommandFailed) return 1;
-          Say("entering");
-          return 0;
+          return EnterRoomToPlay(*session);
         }
         Turn();
       }

@@ -63,6 +63,28 @@ std::string MenuState() {
   return state;
 }
 
+// The LAN room entered as if connected; leaving it ends any lesson and gives
+// the room its own calls back.
+class InLanRoom {
+ public:
+  InLanRoom() : saved_(TheOnlineRoomCalls()) {
+    OnlineRoomCalls& calls = TheOnlineRoomCalls();
+    calls.setUpOnlineSession = [] {};
+    calls.connectionState = [] { return 4; };
+    calls.pendingCommand = [] { return 0; };
+    SwitchRoom(kRoomLan);
+  }
+  ~InLanRoom() {
+    ResetTeachLesson(true);
+    TheOnlineRoomCalls() = saved_;
+  }
+  InLanRoom(const InLanRoom&) = delete;
+  InLanRoom& operator=(const InLanRoom&) = delete;
+
+ private:
+  const OnlineRoomCalls saved_;
+};
+
 TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
   struct Role {
     const char* name;
@@ -88,12 +110,8 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
   bool tutorial = false;
   int written = -1;
   ASSERT_TRUE(Run([&] {
-    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
+    const InLanRoom room;
     OnlineRoomCalls& calls = TheOnlineRoomCalls();
-    calls.setUpOnlineSession = [] {};
-    calls.connectionState = [] { return 4; };
-    calls.pendingCommand = [] { return 0; };
-    SwitchRoom(kRoomLan);
     for (const Role& role : roles) {
       calls.sessionFlags = [&role] { return role.flags; };
       calls.isSpectating = [&role] { return role.spectator; };
@@ -139,8 +157,6 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
         ReturnToLobby(true);
       }
     }
-    ResetTeachLesson(true);
-    TheOnlineRoomCalls() = savedCalls;
   }));
   EXPECT_EQ(menus, expected);
   // The teacher's board comes with the lesson; only those who move see the
@@ -160,12 +176,7 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
 TEST_F(LessonTable, TheLessonsChatListsItsStudents) {
   std::vector<std::string> labels;
   ASSERT_TRUE(Run([&] {
-    const OnlineRoomCalls savedCalls = TheOnlineRoomCalls();
-    OnlineRoomCalls& calls = TheOnlineRoomCalls();
-    calls.setUpOnlineSession = [] {};
-    calls.connectionState = [] { return 4; };
-    calls.pendingCommand = [] { return 0; };
-    SwitchRoom(kRoomLan);
+    const InLanRoom room;
     CNetMenuInterface* controller = TheNetMenu();
     const GameChatWindow* window = TheGameChatWindow();
     if (controller != nullptr && window != nullptr) {
@@ -177,8 +188,6 @@ TEST_F(LessonTable, TheLessonsChatListsItsStudents) {
       info.flags = 0;
     }
     ReturnToLobby(true);
-    ResetTeachLesson(true);
-    TheOnlineRoomCalls() = savedCalls;
   }));
   EXPECT_EQ(labels, (std::vector<std::string>{"Spectators:", "Students:"}));
 }
