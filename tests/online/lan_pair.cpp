@@ -164,6 +164,21 @@ void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32
   Pump();
 }
 
+void LanPair::LoseTheLink() {
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  As(*b_);
+  b_->controller.SetStatus(38, 6);
+}
+
+void LanPair::BothWaitForTheOpponent() {
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->front.Command(15);
+    s->controller.OnStatusBoxResult(kAnswerYes);
+  }
+}
+
 void LanPair::Pump() {
   for (int round = 0; round < 50; ++round) {
     bool any = false;

@@ -97,6 +97,11 @@ class LanPair : public ::testing::Test {
                      const std::function<void()>& betweenJoinAndStart = {});
   // A move on s's board whose frames are lost on the way.
   bool PlayLost(Side& s, const char* move);
+  // The link between the two is lost during their game: White's copy hears
+  // Black leave, Black's is told the connection went.
+  void LoseTheLink();
+  // Each side answers the lost link's question: wait for the opponent.
+  void BothWaitForTheOpponent();
   // Acts as side s: the messages it sends go through its own front.
   void As(Side& s) { SetMessageRoute(&s.front); }
   // Carries every frame sent so far to its receivers, until none is left.

@@ -533,19 +533,12 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   ASSERT_TRUE(Play(*b_, "e7e5"));
   ASSERT_TRUE(PlayLost(*a_, "g1f3"));
   const std::int32_t uid = a_->front.ActiveSession().info.uid;
-  As(*a_);
-  a_->controller.OnPlayersChanged(1007, 0, 2, {});
-  As(*b_);
-  b_->controller.SetStatus(38, 6);
+  LoseTheLink();
   ASSERT_TRUE(a_->controller.IsResumePending());
   ASSERT_TRUE(b_->controller.IsResumePending());
   EXPECT_EQ(a_->controller.StoredGame()->moves.size(), 3u);
   EXPECT_EQ(b_->controller.StoredGame()->moves.size(), 2u);
-  for (Side* s : {a_.get(), b_.get()}) {
-    As(*s);
-    s->front.Command(15);
-    s->controller.OnStatusBoxResult(kAnswerYes);  // wait for the opponent
-  }
+  BothWaitForTheOpponent();
 
   // Somebody else in the lobby cannot ask for it.
   As(*b_);
@@ -606,15 +599,8 @@ class NetMenuResume : public LanPair {
     ASSERT_TRUE(Play(*b_, "e7e5"));
     ASSERT_TRUE(PlayLost(*a_, "g1f3"));
     uid_ = a_->front.ActiveSession().info.uid;
-    As(*a_);
-    a_->controller.OnPlayersChanged(1007, 0, 2, {});
-    As(*b_);
-    b_->controller.SetStatus(38, 6);
-    for (Side* s : {a_.get(), b_.get()}) {
-      As(*s);
-      s->front.Command(15);
-      s->controller.OnStatusBoxResult(kAnswerYes);
-    }
+    LoseTheLink();
+    BothWaitForTheOpponent();
     As(*a_);
     a_->controller.SendResumeGame(2, 255);
     Pump();
@@ -690,10 +676,7 @@ TEST_F(NetMenuPair, WhenBothWaitTheFirstRequestStartsTheResumeOnBothSides) {
   ASSERT_TRUE(Play(*a_, "e2e4"));
   ASSERT_TRUE(Play(*b_, "e7e5"));
   const std::int32_t uid = a_->front.ActiveSession().info.uid;
-  As(*a_);
-  a_->controller.OnPlayersChanged(1007, 0, 2, {});
-  As(*b_);
-  b_->controller.SetStatus(38, 6);
+  LoseTheLink();
   for (Side* s : {a_.get(), b_.get()}) {
     As(*s);
     s->front.Command(15);
