@@ -588,9 +588,14 @@ int PauseGame(GameRecord* game) {
 
 bool EngineAcceptsDraw(GameRecord* game) {
   if (game == nullptr) return false;
-  const EngineSlot& local = IsRemoteKind(game->white.kind) ? game->black : game->white;
-  if (local.kind != kEnginePlayer) return false;
-  return EngineWantsDraw(game, local);
+  return EngineAcceptsDraw(game, IsRemoteKind(game->white.kind) ? kBlack : kWhite);
+}
+
+bool EngineAcceptsDraw(GameRecord* game, int side) {
+  if (game == nullptr) return false;
+  const EngineSlot& engine = side == kWhite ? game->white : game->black;
+  if (engine.kind != kEnginePlayer) return false;
+  return EngineWantsDraw(game, engine);
 }
 
 void EndOfGameTimerProc() {

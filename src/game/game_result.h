@@ -111,6 +111,9 @@ int PauseGame(GameRecord* game);
 // Whether the local engine of a network or simultaneous game accepts the draw
 // its remote opponent offers.
 bool EngineAcceptsDraw(GameRecord* game);
+// The same for the engine of one side (kWhite or kBlack): false when no
+// engine plays that side, since nothing then judges the position.
+bool EngineAcceptsDraw(GameRecord* game, int side);
 
 // The end-of-game timer: the games whose processing waits for it, by GUID, so
 // that switching games before it fires neither processes the wrong game nor

@@ -324,6 +324,7 @@ void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t 
       return;
     case kCmdDrawOffer:
       if (over) return;
+      if (ComputerAnswersDraw(game, !colourWhite, HostBoardId())) return;
       OpenQuestion(GameQuestion::kDraw, "Declare the game a draw?");
       return;
     case kCmdDrawAnswerReport:
@@ -448,26 +449,40 @@ void CNetMenuInterface::OnQuestionAnswer(GameQuestion kind, int button) {
       else
         SendToHost(kCmdResignReport, ColourByte(LocalPlaysWhite()));
       return;
-    case GameQuestion::kDraw: {
+    case GameQuestion::kDraw:
       if (game == nullptr || game->result != 0) return;
-      const std::uint8_t answer = yes ? kColourWhite : kColourBlack;
-      if (simul_ != nullptr && IsSimulSession()) {
-        AnswerSimulDraw(yes);
-        return;
-      }
-      if (!yes) SendChat("Draw rejected.");
-      if (host)
-        SendToAll(kCmdDrawAnswer, answer);
+      if (simul_ != nullptr && IsSimulSession())
+        AnswerSimulDraw(yes, CurrentSimulBoardId());
       else
-        SendToHost(kCmdDrawAnswerReport, answer);
+        SendDrawAnswer(yes);
       return;
-    }
     case GameQuestion::kRematch:
       // Agreed, both sides start the new game when the answer arrives.
       SendToAll(kCmdRematchAnswer, yes ? kColourWhite : kColourBlack);
       if (!yes) SendChat("Rematch rejected");
       return;
   }
+}
+
+void CNetMenuInterface::SendDrawAnswer(bool yes) {
+  if (!yes) SendChat("Draw rejected.");
+  const std::uint8_t answer = yes ? kColourWhite : kColourBlack;
+  if (IsSessionHost())
+    SendToAll(kCmdDrawAnswer, answer);
+  else
+    SendToHost(kCmdDrawAnswerReport, answer);
+}
+
+bool CNetMenuInterface::ComputerAnswersDraw(GameRecord* game, bool answererWhite,
+                                            std::uint16_t boardId) {
+  if (game == nullptr || game->result != 0 || ComputerSideName(answererWhite ? 0 : 1).empty())
+    return false;
+  const bool yes = EngineAcceptsDraw(game, answererWhite ? kWhite : kBlack);
+  if (simul_ != nullptr && IsSimulSession())
+    AnswerSimulDraw(yes, boardId);
+  else
+    SendDrawAnswer(yes);
+  return true;
 }
 
 void CNetMenuInterface::BeginRematch() {

@@ -391,8 +391,15 @@ class CNetMenuInterface final : public INetMenuInterface {
   // and its end, sent by each player (not a watcher or a lesson's teacher).
   void ReportLiveGameStart(GameRecord& game);
   void ReportLiveGameEnd(GameRecord& game, int result);
-  // The draw question of the shown board answered.
-  void AnswerSimulDraw(bool yes);
+  // A draw offer's answer, by the user or by the computer: on a board of an
+  // exhibition (the host names it to all, a player tells the host), or in
+  // any other game.
+  void AnswerSimulDraw(bool yes, std::uint16_t boardId);
+  void SendDrawAnswer(bool yes);
+  // A draw offer to a side the computer plays (the player left and a
+  // personality took the side over) is answered at once, as that side's
+  // engine judges the position; false when a person is to answer.
+  bool ComputerAnswersDraw(GameRecord* game, bool answererWhite, std::uint16_t boardId);
 
   CNetworkInterface& front_;
   NetMenuServices services_;

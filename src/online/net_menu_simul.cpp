@@ -49,7 +49,11 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
   };
   h.sendSwitch = [this](std::uint16_t boardId) { SendToAll(kCmdSimulSwitch, 0, boardId); };
   h.closeQuestions = [this] { CloseQuestion(GameQuestion::kDraw); };
-  h.askDraw = [this](GameRecord*) {
+  h.askDraw = [this](GameRecord* game) {
+    // An offer held for the host is answered by the computer once it plays
+    // for him; a person is asked.
+    if (IsSessionHost() && ComputerAnswersDraw(game, LocalPlaysWhite(), CurrentSimulBoardId()))
+      return;
     OpenQuestion(GameQuestion::kDraw, "Declare the game a draw?");
   };
   h.drawRefusedByMove = [this](std::uint16_t boardId) {
@@ -386,6 +390,12 @@ bool CNetMenuInterface::OnSimulCommand(const GameCommand& command, std::uint16_t
     case kCmdDrawOffer:
       if (host) {
         if (fromHost) return true;
+        const SimulBoard* board = simul_->Find(boardId);
+        if (board == nullptr || board->game == nullptr || board->game->result != 0 ||
+            board->heldResult > 0)
+          return true;
+        // The computer playing for the host answers on every board at once.
+        if (ComputerAnswersDraw(board->game, LocalPlaysWhite(), boardId)) return true;
         // An offer on a board the host does not show waits there.
         if (boardId != CurrentSimulBoardId()) {
           simul_->OnDrawOffer(boardId);
@@ -456,8 +466,7 @@ bool CNetMenuInterface::OfferSimulDraw() {
   return true;
 }
 
-void CNetMenuInterface::AnswerSimulDraw(bool yes) {
-  const std::uint16_t boardId = CurrentSimulBoardId();
+void CNetMenuInterface::AnswerSimulDraw(bool yes, std::uint16_t boardId) {
   const SimulBoard* board = simul_->Find(boardId);
   if (board == nullptr || board->game == nullptr || board->game->result != 0) return;
   SendChat(std::string(yes ? "Draw accepted at table (" : "Draw rejected at table (") +

@@ -406,6 +406,10 @@ TEST_F(GameResultTest, EnginesDeclineEarlyDrawsAndEngineGamesCannotBeResigned) {
   EXPECT_EQ(game->result, 0);
   EXPECT_EQ(boxes_.back(), "Pellam says \"No draw. Play on!\"");
   Play(game, "c4 c6 cxb5 axb5 Nc3 Bb7 Bg5 b4 Nb1 h6 Bh4 c5");
+  // A remote opponent's offer gets the same answer from that engine; a side
+  // no engine plays has nothing to judge by.
+  EXPECT_TRUE(EngineAcceptsDraw(game, kBlack));
+  EXPECT_FALSE(EngineAcceptsDraw(game, kWhite));
   EXPECT_EQ(OfferDraw(game), 0);  // 32 plies
   EXPECT_EQ(game->result, kDrawAgreement);
 

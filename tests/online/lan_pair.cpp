@@ -94,7 +94,8 @@ void LanPair::TearDown() {
   Services() = savedServices_;
 }
 
-void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t bonus) {
+void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t bonus,
+                        const std::function<void()>& betweenJoinAndStart) {
   As(*a_);
   a_->front.SetMode(kModeLan);
   a_->front.Command(1);
@@ -105,7 +106,7 @@ void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t b
   b_->front.Command(1);
   ASSERT_NE(b_->connection, nullptr);
   b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
-  StartSessions(flags, minutes, bonus, 0, false);
+  StartSessions(flags, minutes, bonus, 0, false, nullptr, betweenJoinAndStart);
 }
 
 void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32_t bonus,

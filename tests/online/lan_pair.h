@@ -84,8 +84,10 @@ class LanPair : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Both sides in a running game of the session flags (A hosts, White).
-  void StartGame(std::int32_t flags = 4, std::int32_t minutes = 5, std::int32_t bonus = 3);
+  // Both sides in a running game of the session flags (A hosts, White);
+  // betweenJoinAndStart as for StartSessions.
+  void StartGame(std::int32_t flags = 4, std::int32_t minutes = 5, std::int32_t bonus = 3,
+                 const std::function<void()>& betweenJoinAndStart = {});
   // The same for a session made again under the uid (a resume): A hosts a
   // private session, and both sides' games begin. With first given, that
   // side's game begins and what it sends arrives before the other's begins,

@@ -1024,6 +1024,89 @@ TEST_F(NetMenuPair, AnExhibitionBoardThatEndsStopsItsClocksAndShowsItsResultOnBo
   }
 }
 
+// Once a personality plays for the exhibition's host, each draw offer is
+// answered at once as that side's engine judges its board and nobody is
+// asked: an offer held from before on a board the rotation reaches, an offer
+// on a board the host does not show, and one on the shown board. Cora sits
+// at a second board that only the host's copy has.
+TEST_F(NetMenuPair, TheComputerPlayingForAnExhibitionsHostAnswersEveryDrawOfferAtOnce) {
+  StartGame(4 | kSessionSimul, 5, 3, [this] {
+    a_->front.ActiveSession().AddPlayer(3, "cora", false, "10.0.0.3", "10.0.0.3");
+  });
+  SimulExhibition* simul = a_->controller.Simul();
+  ASSERT_NE(simul, nullptr);
+  ASSERT_NE(simul->Find(3), nullptr);
+  ASSERT_EQ(simul->CurrentBoardId(), 2);
+  const auto coraOffers = [this] {
+    As(*a_);
+    const std::vector<std::uint8_t> frame = CommandFrame(kCmdDrawOffer, kColourBlack, 3);
+    const CPlayer* cora = a_->front.ActiveSession().players.FindById(3);
+    a_->front.Receivers().DispatchSession(3, frame.data(), static_cast<int>(frame.size()),
+                                          cora != nullptr ? cora->moveReceiver : nullptr);
+    Pump();
+  };
+  const auto seen = [](const Side& s, const std::string& line) {
+    return std::count(s.boxes.begin(), s.boxes.end(), line);
+  };
+  const std::string coraRefused = "chat Draw rejected at table (cora)";
+
+  // While a person hosts, Cora's offer waits on her board.
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  coraOffers();
+  EXPECT_EQ(seen(*a_, coraRefused), 0);
+
+  // The host's side goes to a personality on the host's copy.
+  As(*a_);
+  a_->controller.OnSwitchToAI(SwitchToAI{1, "Corvid", 1900});
+  ASSERT_EQ(a_->controller.ComputerSideName(0), "Corvid");
+
+  // The rotation comes to Cora's board: the held offer is answered there.
+  // No engine plays the host's side in this copy, so nothing judges the
+  // position and the answer is no.
+  a_->controller.SwitchSimulBoard(kNextSimulBoard);
+  Pump();
+  ASSERT_EQ(simul->CurrentBoardId(), 3);
+  EXPECT_EQ(seen(*a_, coraRefused), 1);
+  // Back at Bert's board, Cora's next offer is answered on her board at once.
+  a_->controller.SwitchSimulBoard(kNextSimulBoard);
+  Pump();
+  ASSERT_EQ(simul->CurrentBoardId(), 2);
+  coraOffers();
+  EXPECT_EQ(seen(*a_, coraRefused), 2);
+  EXPECT_EQ(simul->Find(3)->game->result, 0);
+
+  // On the shown board: refused while the engine sees no reason, accepted
+  // once it finds its side lost after thirty plies.
+  As(*b_);
+  ASSERT_TRUE(b_->controller.OfferDraw());
+  Pump();
+  EXPECT_EQ(seen(*b_, "chat Draw rejected at table (bert)"), 1);
+  ASSERT_EQ(a_->Game()->result, 0);
+  const char* const moves[] = {"e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1",
+                               "f8e7", "f1e1", "b7b5", "a4b3", "d7d6", "c2c3", "e8g8", "h2h3",
+                               "c6b8", "d2d4", "b8d7", "c3c4", "c7c6", "c4b5", "a6b5", "b1c3",
+                               "c8b7", "c1g5", "b5b4", "c3b1", "h7h6", "g5h4"};
+  bool white = false;
+  for (const char* move : moves) {
+    ASSERT_TRUE(Play(white ? *a_ : *b_, move)) << move;
+    white = !white;
+  }
+  GameRecord* hostBoard = a_->Game();
+  ASSERT_EQ(hostBoard->CursorPly(), 31);
+  EXPECT_EQ(seen(*a_, "question 2"), 0) << "nobody is asked";
+  hostBoard->white.kind = kEnginePlayer;
+  hostBoard->white.role = kRoleWhite;
+  hostBoard->white.lastLine.score = -300;
+  As(*b_);
+  ASSERT_TRUE(b_->controller.OfferDraw());
+  Pump();
+  EXPECT_EQ(seen(*b_, "chat Draw accepted at table (bert)"), 1);
+  EXPECT_EQ(hostBoard->result, kDrawAgreement);
+  EXPECT_EQ(b_->Game()->result, kDrawAgreement);
+  EXPECT_EQ(simul->Find(3)->game->result, 0) << "Cora's board plays on";
+  EXPECT_EQ(seen(*a_, "question 2"), 0);
+}
+
 // What one copy told the web host of its live games.
 struct LiveReports {
   std::vector<std::string> starts;  // "white black id text-nonempty"
