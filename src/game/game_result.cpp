@@ -420,7 +420,10 @@ int CountLegalMoves(const Board88& board, int side) {
 
 // --- game end ---
 
-void FinishGame(GameRecord* game, int code) {
+namespace {
+
+// views: the room shows the game, so its result goes on the status line.
+void FinishGameWithViews(GameRecord* game, int code, bool views) {
   if (game == nullptr) return;
   // A result the saved copy does not hold yet (a resignation, a draw, a
   // flag fall after the last save) makes the game unsaved again.
@@ -429,7 +432,8 @@ void FinishGame(GameRecord* game, int code) {
   const char* text = GameResultText(code);
   GameServices& services = Services();
 
-  if (!(game->flags & (kDrillGame | kCorrespondenceGame))) ShowResultOnStatusLine(game, text);
+  if (views && !(game->flags & (kDrillGame | kCorrespondenceGame)))
+    ShowResultOnStatusLine(game, text);
 
   if (game->flags & kOnlineGame) {
     if (services.OnlineGameOver) services.OnlineGameOver(code, 1, game);
@@ -479,6 +483,16 @@ void FinishGame(GameRecord* game, int code) {
     return;
   }
   if (text != nullptr) ShowResultBox(resultText);
+}
+
+}  // namespace
+
+void FinishGame(GameRecord* game, int code) {
+  FinishGameWithViews(game, code, true);
+}
+
+void FinishGameUnseen(GameRecord* game, int code) {
+  FinishGameWithViews(game, code, false);
 }
 
 namespace {

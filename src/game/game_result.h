@@ -101,6 +101,10 @@ int CountLegalMoves(const Board88& board, int side);
 // tournament processing behind the end-of-game timer, drills, simultaneous
 // games, the tutorial, the user record or a result box).
 void FinishGame(GameRecord* game, int code);
+// The same for a game no view shows (an exhibition board the room does not
+// show): its result stays off the status line, which belongs to the shown
+// game.
+void FinishGameUnseen(GameRecord* game, int code);
 
 // The Resign and Offer Draw actions: 0 (-1 for a null game).
 int ResignGame(GameRecord* game);

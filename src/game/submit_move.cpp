@@ -79,7 +79,9 @@ int PlayMoveIntoGame(GameRecord* game, const MoveRecord* move, bool speak, bool 
       SetGameMoveComment(game, played, comment.c_str(), kCommentPlayer, false);
     }
     game->result = ComputeGameResult(game);
-    if (game->result >= kDrawStalemate && game->result <= kDrawAgreement && services.PlayEventSound)
+    // Only the shown game is heard: a board out of sight ends silently.
+    if (views && game->result >= kDrawStalemate && game->result <= kDrawAgreement &&
+        services.PlayEventSound)
       services.PlayEventSound(kDrawEventSound);
     if (clocks && game->result == 0 && IsTimeExpired(*game, mover)) {
       if (FlagFallLoses(*game, mover == kWhite)) {
@@ -118,7 +120,10 @@ int PlayMoveIntoGame(GameRecord* game, const MoveRecord* move, bool speak, bool 
   if (!RecordsMovesOnly(game)) {
     if (game->result != 0) {
       sent = HandOffToNetwork(game, mover, *played);
-      FinishGame(game, game->result);
+      if (views)
+        FinishGame(game, game->result);
+      else
+        FinishGameUnseen(game, game->result);
     } else if ((HasGameFlag(game, kPlainGame) && BlunderAlertOn() != 0) || IsEvaluatedGame(game)) {
       CheckForBlunder(game);
     }

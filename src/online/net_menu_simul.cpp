@@ -42,8 +42,10 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
       UnregisterGame(shown);
     }
     if (!RegisterGame(game, room_)) return;
-    // The board, the panels and the user's moves follow the current game.
+    // The board, the panels and the user's moves follow the current game;
+    // the status line spoke of the board left.
     SetCurrentGame(game);
+    ClearGameStatus(0);
     StartGameEngines(game);
     PublishGameEvent(game, kEventGameReplaced);
   };

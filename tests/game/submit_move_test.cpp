@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "game/personality.h"
 #include "game_fixture.h"
 
@@ -87,15 +90,25 @@ TEST_F(SubmitMoveTest, AnUnseenGameTakesItsMovesWithoutTellingTheViews) {
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(shown->CursorPly(), 0);
 
-  // A mate out of sight still ends that game.
-  ASSERT_TRUE(LegalMoveFromText(move, "e4", unseen->board, kWhite));
-  ASSERT_EQ(SubmitMoveUnseen(unseen, &move), 0);
-  ASSERT_TRUE(LegalMoveFromText(move, "g5", unseen->board, kBlack));
-  ASSERT_EQ(SubmitMoveUnseen(unseen, &move), 0);
-  ASSERT_TRUE(LegalMoveFromText(move, "Qh5", unseen->board, kWhite));
-  ASSERT_EQ(SubmitMoveUnseen(unseen, &move), 0);
+  // A mate out of sight still ends that game, and the status line stays
+  // with the shown game; a stalemate out of sight plays no draw sound.
+  const auto playUnseen = [&move](GameRecord* game, const char* moves) {
+    std::istringstream words(moves);
+    for (std::string word; words >> word;) {
+      ASSERT_TRUE(LegalMoveFromText(move, word.c_str(), game->board, game->sideToMove)) << word;
+      ASSERT_EQ(SubmitMoveUnseen(game, &move), 0) << word;
+    }
+  };
+  playUnseen(unseen, "e4 g5 Qh5");
   EXPECT_EQ(unseen->result, kBlackCheckmated);
   EXPECT_EQ(shown->result, 0);
+  EXPECT_EQ(status_, "shown board's line");
+  GameRecord* stalemate = NewGame();
+  playUnseen(stalemate,
+             "e3 a5 Qh5 Ra6 Qxa5 h5 h4 Rah6 Qxc7 f6 Qxd7 Kf7 Qxb7 Qd3 Qxb8 Qh7 Qxc8 Kg6 Qe6");
+  EXPECT_EQ(stalemate->result, kDrawStalemate);
+  EXPECT_TRUE(sounds_.empty());
+  EXPECT_EQ(status_, "shown board's line");
 }
 
 TEST_F(SubmitMoveTest, StalemateGameWithTheDrawSound) {

@@ -1107,6 +1107,35 @@ TEST_F(NetMenuPair, TheComputerPlayingForAnExhibitionsHostAnswersEveryDrawOfferA
   EXPECT_EQ(seen(*a_, "question 2"), 0);
 }
 
+// The status line speaks of the board shown: a check on Bert's board goes
+// when the host moves on to Cora's board, which only the host's copy has.
+TEST_F(NetMenuPair, AnExhibitionsStatusLineLeavesWithTheBoardItSpeaksOf) {
+  StartGame(4 | kSessionSimul, 5, 3, [this] {
+    a_->front.ActiveSession().AddPlayer(3, "cora", false, "10.0.0.3", "10.0.0.3");
+  });
+  struct OptionsKept {
+    GamePlayOptions saved = PlayOptions();
+    ~OptionsKept() { PlayOptions() = saved; }
+  } kept;
+  PlayOptions().hasBoardView = true;
+  PlayOptions().announceCheck = true;
+  std::string status;
+  Services().ShowStatusText = [&status](int line, const std::string& text) {
+    if (line == 0) status = text;
+  };
+  Services().ClearStatusText = [&status](int line) {
+    if (line == 0) status.clear();
+  };
+  ASSERT_EQ(a_->controller.Simul()->CurrentBoardId(), 2);
+  for (const char* move : {"e2e4", "f7f6", "d1h5"})
+    ASSERT_TRUE(Play(move[1] == '7' ? *b_ : *a_, move)) << move;
+  ASSERT_EQ(status, "Check");
+  As(*a_);
+  a_->controller.SwitchSimulBoard(3);
+  ASSERT_EQ(a_->controller.Simul()->CurrentBoardId(), 3);
+  EXPECT_EQ(status, "");
+}
+
 // What one copy told the web host of its live games.
 struct LiveReports {
   std::vector<std::string> starts;  // "white black id text-nonempty"
