@@ -9,6 +9,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/move_flow.h"
+#include "game/players/player.h"
 #include "platform/gui_thread.h"
 
 namespace qv {
@@ -28,6 +29,12 @@ std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
   if (value >= 0 && value < 10) text.insert(0, "0");
   return text;
+}
+
+// A game the user only watches: both sides move at other computers, so
+// there is no turn of his that the line would wait for.
+bool WatchedFromAfar(GameRecord* game) {
+  return PlayerOfSide(*game, kWhite).MovesFromAfar() && PlayerOfSide(*game, kBlack).MovesFromAfar();
 }
 
 }  // namespace
@@ -125,7 +132,7 @@ void UpdateGameStatusText(GameRecord* game, GameEvent event) {
     ClearGameStatus(0);
     return;
   }
-  if (LocalSideMayMove(game)) ShowGameStatus(0, text);
+  if (LocalSideMayMove(game) || WatchedFromAfar(game)) ShowGameStatus(0, text);
 }
 
 }  // namespace qv

@@ -67,6 +67,38 @@ TEST_F(SubmitMoveTest, TheOpeningIsNamedBesideTheCheck) {
   EXPECT_EQ(status_, "B00 Owen's Defence ended at move 3");
 }
 
+// The status line names the opening to the player whose move it is and to
+// a watcher, whose move it never is; a player waiting for his opponent's
+// answer keeps the line he had.
+TEST_F(SubmitMoveTest, TheOpeningIsNamedToThePlayerToMoveAndToAWatcher) {
+  PlayOptions().announceOpenings = true;
+  Services().OpeningTextOfLine = [](const MoveRecord*, int) {
+    return std::string("B00 King's Pawn");
+  };
+  const struct {
+    const char* name;
+    int white, black;
+    bool mayMove;
+    bool named;
+  } cases[] = {
+      {"watcher", kInternetPlayer, kInternetPlayer, false, true},
+      {"player to move", kInternetPlayer, kHumanPlayer, true, true},
+      {"player waiting", kHumanPlayer, kInternetPlayer, false, false},
+  };
+  for (const auto& c : cases) {
+    const bool mayMove = c.mayMove;
+    Services().CanLocalPlayerMove = [mayMove](GameRecord*) { return mayMove; };
+    GameRecord* game = NewGame();
+    game->white.kind = c.white;
+    game->black.kind = c.black;
+    status_ = "before";
+    MoveRecord move;
+    ASSERT_TRUE(LegalMoveFromText(move, "e4", game->board, kWhite));
+    ASSERT_EQ(SubmitMove(game, &move, false, false), 0);
+    EXPECT_EQ(status_, c.named ? "B00 King's Pawn" : "before") << c.name;
+  }
+}
+
 // A game no view shows (an exhibition board the room does not show) takes
 // its moves, but the status line and the panels stay with the shown game.
 TEST_F(SubmitMoveTest, AnUnseenGameTakesItsMovesWithoutTellingTheViews) {
