@@ -200,6 +200,12 @@ GameRecord* CNetMenuInterface::CreateOnlineGame(bool lobbyForm) {
   const CPlayer* other = front_.NextSessionPlayer();
   const CPlayer* white = info.hostColour != 0 ? master : other;
   const CPlayer* black = info.hostColour != 0 ? other : master;
+  // The teacher moves both sides of a lesson's board: a side no player
+  // sits at (the students watch) carries the teacher's name.
+  if (IsLessonSession()) {
+    if (white == nullptr) white = master;
+    if (black == nullptr) black = master;
+  }
   auto fill = [&](const CPlayer* p, std::string& name, std::uint32_t& rating, bool& present) {
     name = p != nullptr ? std::string(p->name, strnlen(p->name, sizeof p->name)) : "";
     rating = p != nullptr && category >= 0 && category < kRatingEntries

@@ -48,6 +48,26 @@ TEST_F(LessonPair, OnlyTheHostHandsASideToTheComputer) {
   EXPECT_EQ(PlayerName(b_->Game(), 1), white);
 }
 
+// The students of a lesson watch: the board's side no player sits at is
+// the teacher's too, on the teacher's copy and on a student's, so no panel
+// shows a side without a name.
+TEST_F(LessonPair, TheLessonBoardsSidesBothCarryTheTeachersName) {
+  StartGame(static_cast<std::int32_t>(kSessionLesson | 1), 5, 3, [this] {
+    for (testing_lan::Side* side : {a_.get(), b_.get()}) {
+      CActiveSession& session = side->front.ActiveSession();
+      session.RemovePlayer(2);
+      session.AddSpectator(2, "bert", side == b_.get(), "10.0.0.2", "10.0.0.2");
+    }
+    b_->front.ActiveSession().SetSpectator(true);
+  });
+  ASSERT_TRUE(b_->controller.IsSpectating());
+  for (testing_lan::Side* side : {a_.get(), b_.get()}) {
+    ASSERT_NE(side->Game(), nullptr);
+    EXPECT_EQ(PlayerName(side->Game(), 1), "anna");
+    EXPECT_EQ(PlayerName(side->Game(), 0), "anna");
+  }
+}
+
 // A member who joins to watch shows "Viewing" in the lobby once the game's
 // state is in; a student shows "Learning" once the teacher's first steps
 // are, and the steps reach the student's board in order after it began anew.
