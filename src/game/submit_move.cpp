@@ -79,7 +79,7 @@ int PlayMoveIntoGame(GameRecord* game, const MoveRecord* move, bool speak, bool 
       SetGameMoveComment(game, played, comment.c_str(), kCommentPlayer, false);
     }
     game->result = ComputeGameResult(game);
-    // Only the shown game is heard: a board out of sight ends silently.
+    // Only the shown game is heard: a game out of sight ends silently.
     if (views && game->result >= kDrawStalemate && game->result <= kDrawAgreement &&
         services.PlayEventSound)
       services.PlayEventSound(kDrawEventSound);
@@ -90,7 +90,8 @@ int PlayMoveIntoGame(GameRecord* game, const MoveRecord* move, bool speak, bool 
                            ? kDrawInsufficientMaterial
                        : mover == kWhite ? kWhiteLostOnTime
                                          : kBlackLostOnTime;
-      } else {
+      } else if (views) {
+        // A game out of sight puts no notice over the game the room shows.
         AnnounceTimeElapsed(*game, mover);
       }
     }

@@ -26,7 +26,7 @@ struct GameRecord;
 int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser);
 // The same for a game no view shows (an exhibition board the room does not
 // show): the move is played, timed and ended as above, but neither the status
-// line nor any panel hears of it.
+// line nor any panel hears of it, and no draw sound or flag notice comes.
 int SubmitMoveUnseen(GameRecord* game, const MoveRecord* move);
 
 }  // namespace qv

@@ -141,6 +141,14 @@ TEST_F(SubmitMoveTest, AnUnseenGameTakesItsMovesWithoutTellingTheViews) {
   EXPECT_EQ(stalemate->result, kDrawStalemate);
   EXPECT_TRUE(sounds_.empty());
   EXPECT_EQ(status_, "shown board's line");
+  // Nor does a flag that falls there put up its notice over the shown game.
+  GameRecord* late = NewGame(kPlainGame | kOnlineGame, "", {kTimeMinutesPerGame, 60000, 0, 0});
+  playUnseen(late, "e4");
+  tick_ += 70000;
+  boxes_.clear();
+  playUnseen(late, "e5");
+  EXPECT_EQ(late->result, 0);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(SubmitMoveTest, StalemateGameWithTheDrawSound) {
