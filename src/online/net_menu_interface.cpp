@@ -195,6 +195,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, liveGameStarted);
   QV_VISIT_SLOT(visit, table, liveMovePlayed);
   QV_VISIT_SLOT(visit, table, liveGameEnded);
+  QV_VISIT_SLOT(visit, table, sendPlayerUpdate);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -1008,6 +1009,10 @@ void CNetMenuInterface::UploadPlayerStats() {
   // now, and the record's row may be one the host never filled.
   CNetworkConnection* connection = front_.Connection();
   if (!front_.IsServiceMode() || connection == nullptr) return;
+  // The web host keeps its own copy of the record's statistics, sent on
+  // every new record.
+  if (PlayerInfoRecord own; services_.sendPlayerUpdate && front_.GetOwnPlayerRecord(own))
+    services_.sendPlayerUpdate(own);
   const std::optional<CNetworkConnection::GivenRating> given = connection->TakeGivenRating();
   if (!given || given->rating <= 0 || !services_.showTimedNotice) return;
   ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);

@@ -454,6 +454,28 @@ TEST_F(NetMenuPair, OnlyARatingTheHostGaveForTheOwnGameIsTold) {
   a_->front.SetMode(0);
 }
 
+// Every new own record from the service goes to the web host as the
+// player's statistics, whatever it says about the rating; a LAN sends none.
+TEST_F(NetMenuPair, EachOwnRecordOfTheServiceGoesToTheWebHost) {
+  StartGame(static_cast<std::int32_t>(4 | kSessionRated), 5, 3);
+  As(*a_);
+  std::vector<int> sent;  // the blitz rating of each record sent
+  a_->controller.Hooks().sendPlayerUpdate = [&sent](const PlayerInfoRecord& own) {
+    sent.push_back(own.entries[kCategoryBlitz].rating);
+  };
+  CNetworkConnection* connection = a_->front.Connection();
+  ASSERT_NE(connection, nullptr);
+  connection->ownRecord.entries[kCategoryBlitz].rating = 1490;
+  a_->controller.UploadPlayerStats();  // on a LAN
+  EXPECT_TRUE(sent.empty());
+  a_->front.SetMode(2);
+  a_->controller.UploadPlayerStats();
+  connection->ownRecord.entries[kCategoryBlitz].rating = 1516;
+  a_->controller.UploadPlayerStats();
+  EXPECT_EQ(sent, (std::vector<int>{1490, 1516}));
+  a_->front.SetMode(0);
+}
+
 // The side that waited in vain for a rated game's opponent wins it, and its
 // rating moves as for a game played against the rating the opponent had
 // when the game was kept; not for an unrated game or a gap of 400 or more.

@@ -473,6 +473,9 @@ void HookController(CNetMenuInterface& controller) {
       TheWebClient().SendLiveGameEnd(WebAccountName(), liveId, static_cast<std::uint32_t>(result),
                                      nullptr);
   };
+  services.sendPlayerUpdate = [](const PlayerInfoRecord& own) {
+    if (OnlineServiceMode()) TheWebClient().SendPlayerUpdate(WebAccountName(), own, nullptr);
+  };
   services.simulOver = [](int wins, int draws, int losses) {
     if (OnlineServiceMode())
       TheWebClient().EndSimulNews(WebAccountName(), wins, draws, losses, nullptr);
