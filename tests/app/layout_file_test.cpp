@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -289,6 +290,17 @@ TEST(DefaultLayouts, TheInGameChatStandsInThePanelColumnBesideTheBoard) {
       EXPECT_GE(chat[2] - chat[0], 400 + 8);
       EXPECT_GT(chat[3], chat[1]);
       EXPECT_EQ(chat[4], 0);  // hidden
+      // The rooms' board (the online and LAN rooms' own placement; the play
+      // layouts move only the windows) ends left of it: the flat board is
+      // 0.98 of the room's shorter side, scaled by 2720 / board_size.
+      const int lobby = room == 12 ? 11 : room == 17 ? 16 : room;
+      const auto area = place(file, lobby, "Room");
+      const int size = GetProfileInt(file, RoomSectionName(lobby), "board_size", 0);
+      const int offset = GetProfileInt(file, RoomSectionName(lobby), "board_offset_x", 0);
+      ASSERT_GT(size, 0);
+      const double side =
+          std::min(area[2] - area[0], area[3] - area[1]) * 0.98 * std::min(1.0, 2720.0 / size);
+      EXPECT_LE(area[0] + offset + side, chat[0]);
     }
   }
 }

@@ -322,9 +322,13 @@ bool WriteLayout(const std::string& folder, int width, int height) {
       doc.WriteString(
           section, qv::WindowSlotKey(kGameChatSlot),
           SlotText(Rect{p.column.left, p.status.bottom, p.column.right, p.column.bottom}, 0));
-    doc.WriteInt(section, "board_offset_x", shown ? p.offsetX : 0);
-    doc.WriteInt(section, "board_offset_y", shown ? p.offsetY : 0);
-    doc.WriteInt(section, "board_size", shown ? p.boardSize : qv::kDefaultBoardSize);
+    // The online and LAN rooms' board is the one their games are played on
+    // (the play layouts change only the windows): it stands beside the
+    // chat's column in their lobbies too.
+    const bool placed = shown || IsChatRoom(id);
+    doc.WriteInt(section, "board_offset_x", placed ? p.offsetX : 0);
+    doc.WriteInt(section, "board_offset_y", placed ? p.offsetY : 0);
+    doc.WriteInt(section, "board_size", placed ? p.boardSize : qv::kDefaultBoardSize);
     doc.WriteInt(section, "board_angle", kBoardAngle);
     doc.WriteInt(section, "board_rotation", 0);
     // The rooms start on the flat set; the 2D/3D switch turns to the modelled one.
