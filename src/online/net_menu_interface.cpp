@@ -1001,18 +1001,19 @@ void CNetMenuInterface::SetUpSession() {
 }
 
 void CNetMenuInterface::UploadPlayerStats() {
-  // The service has scored the own game (a LAN keeps its statistics at
-  // home): the user hears the rating the host gave in its results, in the
-  // row of the game it reported. A record read for any other reason (a
-  // folder entered, a bye, another player's game), or a result without the
-  // own entry, tells nothing: the session at hand may be another one by
-  // now, and the record's row may be one the host never filled.
+  // A LAN keeps its statistics at home.
   CNetworkConnection* connection = front_.Connection();
   if (!front_.IsServiceMode() || connection == nullptr) return;
-  // The web host keeps its own copy of the record's statistics, sent on
-  // every new record.
+  // The web host keeps its own copy of the record's statistics: every
+  // record the service sends goes to it.
   if (PlayerInfoRecord own; services_.sendPlayerUpdate && front_.GetOwnPlayerRecord(own))
     services_.sendPlayerUpdate(own);
+  // The service has scored the own game: the user hears the rating the
+  // host gave in its results, in the row of the game it reported. A record
+  // read for any other reason (a folder entered, a bye, another player's
+  // game), or a result without the own entry, tells nothing: the session at
+  // hand may be another one by now, and the record's row may be one the
+  // host never filled.
   const std::optional<CNetworkConnection::GivenRating> given = connection->TakeGivenRating();
   if (!given || given->rating <= 0 || !services_.showTimedNotice) return;
   ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);
