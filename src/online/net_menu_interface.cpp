@@ -195,6 +195,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, liveGameStarted);
   QV_VISIT_SLOT(visit, table, liveMovePlayed);
   QV_VISIT_SLOT(visit, table, liveGameEnded);
+  QV_VISIT_SLOT(visit, table, sendPlayerUpdate);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -490,15 +491,30 @@ void CNetMenuInterface::AskJoinOrChallenge(std::uint16_t playerId, const std::st
 }
 
 bool CNetMenuInterface::AskTournamentQuestion(int code, const std::string& text, int priority) {
-  questionTexts_[code] = FormatPromptText("%s", text.c_str());
+  return RaiseTournamentPrompt(code, text, priority, kButtonsYesNo);
+}
+
+bool CNetMenuInterface::ShowTournamentNotice(int code, const std::string& text, int priority) {
+  return RaiseTournamentPrompt(code, text, priority, kButtonsOk);
+}
+
+int CNetMenuInterface::PendingMessageCode() const {
+  const auto& pending = queue_.Pending();
+  return pending && pending->isMessage ? pending->code : 0;
+}
+
+bool CNetMenuInterface::RaiseTournamentPrompt(int code, const std::string& text, int priority,
+                                              int buttons) {
+  tournamentPrompts_[code] = TournamentPrompt{FormatPromptText("%s", text.c_str()), buttons};
   const PromptOutcome outcome = queue_.ShowOnlineMessage(code, priority);
   if (outcome == PromptOutcome::kSwitchedOff) {
-    questionTexts_.erase(code);
+    tournamentPrompts_.erase(code);
     return false;
   }
   if (outcome != PromptOutcome::kPending) return true;  // it waits its turn
   if (boxShown_) {
-    // The box shows another prompt: it takes this one's text and buttons.
+    // The box shows another prompt (or this one's earlier text): it takes
+    // this one's text and buttons.
     SetMessageText(code);
     redraw_ = 3;
     return true;
@@ -510,9 +526,9 @@ bool CNetMenuInterface::AskTournamentQuestion(int code, const std::string& text,
 bool CNetMenuInterface::SetMessageText(int code) {
   messageText_.clear();
   buttonSet_ = kButtonsOk;
-  if (const auto question = questionTexts_.find(code); question != questionTexts_.end()) {
-    buttonSet_ = kButtonsYesNo;
-    messageText_ = question->second;
+  if (const auto prompt = tournamentPrompts_.find(code); prompt != tournamentPrompts_.end()) {
+    buttonSet_ = prompt->second.buttons;
+    messageText_ = prompt->second.text;
     return true;
   }
   if (code != kMessagePlayerHostsGame || hostingPlayer_ == kNoPlayer) return false;
@@ -591,7 +607,11 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
   const int messageCode = pending && pending->isMessage ? pending->code : 0;
   switch (status) {
     case kStatusMessage:
-      if (questionTexts_.erase(messageCode) != 0 && yes && services_.postCommand) {
+      if (const auto prompt = tournamentPrompts_.find(messageCode);
+          prompt != tournamentPrompts_.end()) {
+        const bool question = prompt->second.buttons == kButtonsYesNo;
+        tournamentPrompts_.erase(prompt);
+        if (!question || !yes || !services_.postCommand) break;
         // The scheduled game is played in the tournament area: a yes goes
         // there, or, at the start and inside it already, to the board.
         const bool toBoard =
@@ -981,14 +1001,19 @@ void CNetMenuInterface::SetUpSession() {
 }
 
 void CNetMenuInterface::UploadPlayerStats() {
-  // The service has scored the own game (a LAN keeps its statistics at
-  // home): the user hears the rating the host gave in its results, in the
-  // row of the game it reported. A record read for any other reason (a
-  // folder entered, a bye, another player's game), or a result without the
-  // own entry, tells nothing: the session at hand may be another one by
-  // now, and the record's row may be one the host never filled.
+  // A LAN keeps its statistics at home.
   CNetworkConnection* connection = front_.Connection();
   if (!front_.IsServiceMode() || connection == nullptr) return;
+  // The web host keeps its own copy of the record's statistics: every
+  // record the service sends goes to it.
+  if (PlayerInfoRecord own; services_.sendPlayerUpdate && front_.GetOwnPlayerRecord(own))
+    services_.sendPlayerUpdate(own);
+  // The service has scored the own game: the user hears the rating the
+  // host gave in its results, in the row of the game it reported. A record
+  // read for any other reason (a folder entered, a bye, another player's
+  // game), or a result without the own entry, tells nothing: the session at
+  // hand may be another one by now, and the record's row may be one the
+  // host never filled.
   const std::optional<CNetworkConnection::GivenRating> given = connection->TakeGivenRating();
   if (!given || given->rating <= 0 || !services_.showTimedNotice) return;
   ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);

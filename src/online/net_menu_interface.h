@@ -160,6 +160,16 @@ class CNetMenuInterface final : public INetMenuInterface {
   // the area (Create Game, which joins the scheduled game there) and enters
   // the area outside it. False when the prompt is switched off.
   bool AskTournamentQuestion(int code, const std::string& text, int priority);
+  // A notice of the tournament watch (messages 137-140: the minutes left to
+  // wait, the game won or lost by an absence, the own wait over) with its
+  // text and an OK button, in the status prompt like every online message:
+  // it waits behind a weightier prompt, and 137 replaces a pending prompt
+  // of any priority (and its own earlier count in an open box). False when
+  // the prompt is switched off.
+  bool ShowTournamentNotice(int code, const std::string& text, int priority);
+  // The code of the pending online message (kStatusMessage), 0 when the
+  // prompt holds a session state or nothing.
+  int PendingMessageCode() const;
 
   // --- the status prompt ---
   bool ShowOnlineMessage(int code, int priority);
@@ -327,6 +337,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The text and buttons of a web feature's message; false for one without
   // a text of its own here.
   bool SetMessageText(int code);
+  bool RaiseTournamentPrompt(int code, const std::string& text, int priority, int buttons);
   void AnswerJoinOrChallenge(std::uint16_t playerId, int button);
   void ApplyConnectionLost(int state);
   void SendCommand(std::int32_t command, std::uint8_t colour, std::uint16_t id,
@@ -426,8 +437,13 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The join-or-challenge question: its player and text.
   std::uint16_t hostingPlayer_ = kNoPlayer;
   std::string hostingText_;
-  // The tournament questions' texts by message code, until answered.
-  std::map<int, std::string> questionTexts_;
+  // The tournament watch's prompts by message code, until answered: the
+  // text and the buttons (Yes/No for a question, OK for a notice).
+  struct TournamentPrompt {
+    std::string text;
+    int buttons = 0;
+  };
+  std::map<int, TournamentPrompt> tournamentPrompts_;
 
   // What the lobby's challenge and clan invitation receivers ask.
   LobbyMessageHooks LobbyHooks();

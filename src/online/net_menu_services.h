@@ -160,6 +160,9 @@ struct NetMenuServices {
                      std::uint32_t timeMs, std::uint16_t flags, const std::string& fen, int ply)>
       liveMovePlayed;
   std::function<void(std::uint32_t liveId, int result)> liveGameEnded;
+  // The service sent the user's own player record again: his ratings and
+  // game counts for the web host's copy (online service).
+  std::function<void(const PlayerInfoRecord& own)> sendPlayerUpdate;
 };
 void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <limits>
 
 #include "app_fixture.h"
@@ -257,6 +260,47 @@ TEST(DefaultLayouts, ShippedFilesMatchTheirDesktopSize) {
     EXPECT_EQ(GetProfileString(file, "lobbyroom", "Quorvane", ""), "0 0 512 512 1 0") << file;
     for (int room = 1; room < kRoomCount; ++room) {
       EXPECT_NE(GetProfileString(file, RoomSectionName(room), "Quorvane", ""), "") << room;
+    }
+  }
+}
+
+// The online and LAN rooms (lobbies and play layouts) keep a place for the
+// in-game chat, hidden until asked for: in the column beside the board that
+// Game Status heads, and at least as wide as the chat window's least width
+// (400) with a window manager's frame, so that the window table never
+// widens it back over the board.
+TEST(DefaultLayouts, TheInGameChatStandsInThePanelColumnBesideTheBoard) {
+  const std::string folder = std::string(QV_SOURCE_DIR) + "/data/Layouts/";
+  const auto place = [](const std::string& file, int room, const char* key) {
+    std::array<int, 6> v{};
+    const std::string text = GetProfileString(file, RoomSectionName(room), key, "");
+    std::sscanf(text.c_str(), "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    return v;
+  };
+  for (auto [w, h] : {std::pair{800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}) {
+    const std::string file = folder + DefaultLayoutName(w, h);
+    for (int room : {11, 12, 16, 17}) {
+      SCOPED_TRACE(file + " " + RoomSectionName(room));
+      const auto chat = place(file, room, "Chat");
+      const auto status = place(file, room, "Game Status");
+      EXPECT_GE(chat[0], status[0]);  // left
+      EXPECT_GE(chat[1], status[3]);  // below Game Status
+      EXPECT_LE(chat[2], w);
+      EXPECT_LE(chat[3], h);
+      EXPECT_GE(chat[2] - chat[0], 400 + 8);
+      EXPECT_GT(chat[3], chat[1]);
+      EXPECT_EQ(chat[4], 0);  // hidden
+      // The rooms' board (the online and LAN rooms' own placement; the play
+      // layouts move only the windows) ends left of it: the flat board is
+      // 0.98 of the room's shorter side, scaled by 2720 / board_size.
+      const int lobby = room == 12 ? 11 : room == 17 ? 16 : room;
+      const auto area = place(file, lobby, "Room");
+      const int size = GetProfileInt(file, RoomSectionName(lobby), "board_size", 0);
+      const int offset = GetProfileInt(file, RoomSectionName(lobby), "board_offset_x", 0);
+      ASSERT_GT(size, 0);
+      const double side =
+          std::min(area[2] - area[0], area[3] - area[1]) * 0.98 * std::min(1.0, 2720.0 / size);
+      EXPECT_LE(area[0] + offset + side, chat[0]);
     }
   }
 }

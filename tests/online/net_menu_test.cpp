@@ -454,6 +454,28 @@ TEST_F(NetMenuPair, OnlyARatingTheHostGaveForTheOwnGameIsTold) {
   a_->front.SetMode(0);
 }
 
+// Every new own record from the service goes to the web host as the
+// player's statistics, whatever it says about the rating; a LAN sends none.
+TEST_F(NetMenuPair, EachOwnRecordOfTheServiceGoesToTheWebHost) {
+  StartGame(static_cast<std::int32_t>(4 | kSessionRated), 5, 3);
+  As(*a_);
+  std::vector<int> sent;  // the blitz rating of each record sent
+  a_->controller.Hooks().sendPlayerUpdate = [&sent](const PlayerInfoRecord& own) {
+    sent.push_back(own.entries[kCategoryBlitz].rating);
+  };
+  CNetworkConnection* connection = a_->front.Connection();
+  ASSERT_NE(connection, nullptr);
+  connection->ownRecord.entries[kCategoryBlitz].rating = 1490;
+  a_->controller.UploadPlayerStats();  // on a LAN
+  EXPECT_TRUE(sent.empty());
+  a_->front.SetMode(2);
+  a_->controller.UploadPlayerStats();
+  connection->ownRecord.entries[kCategoryBlitz].rating = 1516;
+  a_->controller.UploadPlayerStats();
+  EXPECT_EQ(sent, (std::vector<int>{1490, 1516}));
+  a_->front.SetMode(0);
+}
+
 // The side that waited in vain for a rated game's opponent wins it, and its
 // rating moves as for a game played against the rating the opponent had
 // when the game was kept; not for an unrated game or a gap of 400 or more.
@@ -1339,6 +1361,54 @@ TEST_F(NetMenuPair, TournamentQuestionsSendAYesToTheTournamentArea) {
                                                       {"in five minutes", kButtonsYesNo}}));
   c.OnStatusBoxResult(kAnswerYes);
   EXPECT_EQ(posted, std::vector<int>{kCommandTournamentArea});
+}
+
+// The tournament watch's notices (137-140) are prompts of the queue with
+// OK: one waits behind a weightier prompt and comes up when that closes, its
+// OK goes to nothing, and 137 takes the box from a prompt of any priority and
+// then updates its own count in the open box.
+TEST_F(NetMenuPair, TournamentNoticesTakeTheirTurnInThePromptWithOk) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<int> posted;
+  c.Hooks().postCommand = [&posted](int command) { posted.push_back(command); };
+  std::vector<std::pair<std::string, int>> shown;
+  c.Hooks().openStatusBox = [&shown](const std::string& text, int buttons) {
+    shown.emplace_back("open " + text, buttons);
+  };
+  c.Hooks().updateStatusBox = [&shown](const std::string& text, int buttons) {
+    shown.emplace_back("update " + text, buttons);
+  };
+
+  ASSERT_TRUE(c.SetStatus(22, 6));  // stored as 60: above the notice's 7
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  ASSERT_TRUE(c.ShowTournamentNotice(138, "you won", 7));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  EXPECT_EQ(c.PendingMessageCode(), 0);
+  c.OnStatusBoxResult(kAnswerOk);
+  c.OnlineTick();
+  EXPECT_EQ(c.PendingMessageCode(), 138);
+  c.OnStatusBoxResult(kAnswerOk);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(c.Status(), kStatusIdle);
+
+  shown.clear();
+  ASSERT_TRUE(c.SetStatus(22, 6));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  ASSERT_TRUE(c.ShowTournamentNotice(137, "wait 4 minutes", 5));
+  c.OnlineTick();
+  ASSERT_TRUE(c.ShowTournamentNotice(137, "wait 3 minutes", 5));
+  c.OnlineTick();
+  EXPECT_EQ(shown,
+            (std::vector<std::pair<std::string, int>>{{"open Could not create session", kButtonsOk},
+                                                      {"update wait 4 minutes", kButtonsOk},
+                                                      {"update wait 3 minutes", kButtonsOk}}));
+  EXPECT_EQ(c.PendingMessageCode(), 137);
+  c.OnStatusBoxResult(kAnswerOk);
+  EXPECT_EQ(c.Status(), kStatusIdle);
+  EXPECT_TRUE(posted.empty());
 }
 
 TEST(SessionTexts, TimeControlAndRatedTexts) {

@@ -12,6 +12,7 @@
 #include "chess/board.h"
 #include "community/list_cache_replies.h"
 #include "competition/ui/cc_install.h"
+#include "competition/ui/competition_front.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "logged_in_online_room.h"
@@ -33,6 +34,8 @@ struct Seen {
   int plies = -1;
   bool movesShown = false;  // White's pawn on e4, none on e2
   bool liftsAfterLeaving = true;
+  std::string white, black;  // the players' names the game carries
+  int whiteRating = 0, blackRating = 0;
 };
 
 struct Case {
@@ -51,8 +54,10 @@ TEST_F(CCBoard, TheUsersPiecesLiftOnHisTurnWithHisSideAtTheBottom) {
       {"Black waiting", 16, 1, "e2-e4;e7-e5#", false, true},
   };
   std::vector<Seen> seen(std::size(cases));
+  std::string own;
   ASSERT_TRUE(Run([&] {
     test::LoggedInOnlineRoom room;
+    own = WebAccountName();
     SwitchRoom(kRoomOnline);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       ReturnToLobby(true);
@@ -62,13 +67,21 @@ TEST_F(CCBoard, TheUsersPiecesLiftOnHisTurnWithHisSideAtTheBottom) {
       CCGameRecord record;
       record.gameId = 7 + static_cast<int>(i);
       record.opponentName = "Bo";
+      record.opponentRating = 1350;
+      record.ownRating = 1275;
       record.opponentColour = cases[i].opponentColour;
       record.status = cases[i].status;
       LoadCCGameOnBoard(record, cases[i].moves, false);
       for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       seen[i].onBoard = CCGameOnBoard();
-      if (GameRecord* game = CurrentGame()) seen[i].plies = MoveCount(game);
+      if (GameRecord* game = CurrentGame()) {
+        seen[i].plies = MoveCount(game);
+        seen[i].white = game->white.name;
+        seen[i].black = game->black.name;
+        seen[i].whiteRating = game->white.rating;
+        seen[i].blackRating = game->black.rating;
+      }
       if ((view = CurrentBoardView()) == nullptr) return;
       seen[i].lifts = view->HoverHighlight();
       const auto empty = [view](int square) {
@@ -90,6 +103,12 @@ TEST_F(CCBoard, TheUsersPiecesLiftOnHisTurnWithHisSideAtTheBottom) {
     EXPECT_EQ(seen[i].lifts, cases[i].lifts);
     EXPECT_EQ(seen[i].blackBottom, cases[i].blackBottom);
     EXPECT_FALSE(seen[i].liftsAfterLeaving);
+    // The players of the game's record, never the lobby's stand-ins.
+    const bool opponentWhite = cases[i].opponentColour == 16;
+    EXPECT_EQ(seen[i].white, opponentWhite ? "Bo" : own);
+    EXPECT_EQ(seen[i].black, opponentWhite ? own : "Bo");
+    EXPECT_EQ(seen[i].whiteRating, opponentWhite ? 1350 : 1275);
+    EXPECT_EQ(seen[i].blackRating, opponentWhite ? 1275 : 1350);
   }
 }
 

@@ -10,7 +10,10 @@
 // proposal panel's place under Thinking Lines. The 3D menu's bars are shown
 // where the room has them: the navigation bar everywhere, the shortcut bar in
 // each room whose start choice has a set of shortcut buttons, and the kids
-// room's coach and game-status overlays.
+// room's coach and game-status overlays. The online and LAN rooms keep the
+// in-game chat window's place (hidden until asked for) in the column over
+// Thinking Lines; their column is as wide as the chat window's least width,
+// so that the chat never stands over the board.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +62,10 @@ constexpr int kThinkingMinHeight = 262;
 // The lesson rooms' column takes the tutorial window at its least width
 // (428) with a window manager's frame.
 constexpr int kLessonColumnMinWidth = 440;
+// The online and LAN play rooms' column takes the in-game chat window at its
+// least width (400) with a window manager's frame.
+constexpr int kChatColumnMinWidth = 412;
+constexpr int kGameChatSlot = 20;
 // The tutorial window's share of the column, at least its least height with
 // its frame; the Move List viewer is as wide as its fixed client width and
 // frame; the proposal panel as large as its least size and frame.
@@ -130,7 +137,7 @@ struct PlayRoomPlaces {
 // in the rooms that show the bar.
 constexpr int kShortcutBarStrip = 48;
 
-PlayRoomPlaces Arrange(int width, int height, bool lessonRoom, bool shortcutBar) {
+PlayRoomPlaces Arrange(int width, int height, bool lessonRoom, bool chatRoom, bool shortcutBar) {
   PlayRoomPlaces p;
   const Rect room{kFrameEdge, kCaptionAndMenu, width - kFrameEdge, height - kStatusBar};
   p.board = room;
@@ -138,6 +145,7 @@ PlayRoomPlaces Arrange(int width, int height, bool lessonRoom, bool shortcutBar)
   // On a narrow desktop the gap gives way first, then the board. From 1024
   // pixels on the column is wide enough for Thinking Lines' headings.
   const int columnLeast = lessonRoom      ? kLessonColumnMinWidth
+                          : chatRoom      ? kChatColumnMinWidth
                           : width >= 1024 ? kWideColumnMinWidth
                                           : kColumnMinWidth;
   const int gap =
@@ -193,6 +201,13 @@ bool IsLessonRoom(int room) {
   return room == 3 || room == 4;  // kids academy, classroom
 }
 
+// The rooms with the in-game chat window: the online and LAN rooms, their
+// lobbies and their play layouts.
+bool IsChatRoom(int room) {
+  return room == qv::kRoomOnline || room == qv::kRoomOnlinePlay || room == qv::kRoomLan ||
+         room == qv::kRoomLanPlay;
+}
+
 // The lesson windows of the academy (room 4) and the kids academy (room 3) in
 // the column beside the board, hidden until a lesson shows them: the tutorial
 // player above, the editor over the whole column, the Move List viewer above
@@ -233,7 +248,7 @@ bool WriteLayout(const std::string& folder, int width, int height) {
   const int navHeight = 48;
   const Rect frame{0, 0, width, height};
   const Rect navigation{0, 0, width, navHeight};
-  const PlayRoomPlaces play = Arrange(width, height, false, false);
+  const PlayRoomPlaces play = Arrange(width, height, false, false, false);
   for (int id = 0; id < qv::kRoomCount; ++id) {
     const char* section = qv::RoomSectionName(id);
     if (id == qv::kRoomLobby) {
@@ -256,7 +271,7 @@ bool WriteLayout(const std::string& folder, int width, int height) {
                       SlotText(kMenuOwnPlace, 1));
     }
     const bool shown = IsPlayRoom(id);
-    PlayRoomPlaces p = Arrange(width, height, IsLessonRoom(id), HasShortcutBar(id));
+    PlayRoomPlaces p = Arrange(width, height, IsLessonRoom(id), IsChatRoom(id), HasShortcutBar(id));
     const bool kidsRoom = id == qv::kRoomKids;
     if (kidsRoom) PlaceBetweenKidsOverlays(p);
     Rect thinking = p.thinking;
@@ -301,9 +316,19 @@ bool WriteLayout(const std::string& folder, int width, int height) {
                       SlotText(thinking, shown && !kidsRoom && p.thinkingShown ? 1 : 0));
     }
     if (IsLessonRoom(id)) WriteLessonWindows(doc, section, id, p.column);
-    doc.WriteInt(section, "board_offset_x", shown ? p.offsetX : 0);
-    doc.WriteInt(section, "board_offset_y", shown ? p.offsetY : 0);
-    doc.WriteInt(section, "board_size", shown ? p.boardSize : qv::kDefaultBoardSize);
+    // The in-game chat where Thinking Lines stand during a game, across the
+    // column; the lobbies keep the same place for it.
+    if (IsChatRoom(id))
+      doc.WriteString(
+          section, qv::WindowSlotKey(kGameChatSlot),
+          SlotText(Rect{p.column.left, p.status.bottom, p.column.right, p.column.bottom}, 0));
+    // The online and LAN rooms' board is the one their games are played on
+    // (the play layouts change only the windows): it stands beside the
+    // chat's column in their lobbies too.
+    const bool placed = shown || IsChatRoom(id);
+    doc.WriteInt(section, "board_offset_x", placed ? p.offsetX : 0);
+    doc.WriteInt(section, "board_offset_y", placed ? p.offsetY : 0);
+    doc.WriteInt(section, "board_size", placed ? p.boardSize : qv::kDefaultBoardSize);
     doc.WriteInt(section, "board_angle", kBoardAngle);
     doc.WriteInt(section, "board_rotation", 0);
     // The rooms start on the flat set; the 2D/3D switch turns to the modelled one.

@@ -14,6 +14,7 @@
 #include "board/board_view.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
+#include "chess/clock_image.h"
 #include "community/list_cache_replies.h"
 #include "competition/cc_game_pgn.h"
 #include "competition/cc_outbox.h"
@@ -21,6 +22,7 @@
 #include "competition/ui/cc_pages.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
+#include "game/engine_slot.h"
 #include "game/game_cursor.h"
 #include "game/game_engines.h"
 #include "game/game_events.h"
@@ -96,6 +98,18 @@ void EnableSubmit(bool enable) {
 void ShowCCGameOver(int result);
 bool AskCCYesNo(const char* text);
 
+// A side of a correspondence game: a person, named and rated as the game's
+// record has it, on no clock (the host keeps the time).
+EngineSlot CCPlayerSlot(const std::string& name, int rating, int role) {
+  EngineSlot slot;
+  slot.name = FitPlayerName(name);
+  slot.kind = kHumanPlayer;
+  slot.role = role;
+  slot.rating = rating;
+  slot.timeControl.type = kTimeInfiniteAnalysis;
+  return slot;
+}
+
 bool IsCCGame(GameRecord* game) {
   return game != nullptr && (game->flags & kCorrespondenceGame) != 0;
 }
@@ -123,8 +137,14 @@ void LoadCCGameOnBoard(const CCGameRecord& copy, const std::string& text, bool r
   }
   const int room = CurrentRoomId();
   if (room != kOnlineRoom && room != kOnlineTableRoom) return;
+  const bool opponentWhite = copy.opponentColour == kCCOpponentWhite;
+  const EngineSlot own =
+      CCPlayerSlot(WebAccountName(), copy.ownRating, opponentWhite ? kRoleBlack : kRoleWhite);
+  const EngineSlot opponent =
+      CCPlayerSlot(copy.opponentName, copy.opponentRating, opponentWhite ? kRoleWhite : kRoleBlack);
   GameRecord* game = CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr,
-                                nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+                                opponentWhite ? &opponent : &own, opponentWhite ? &own : &opponent,
+                                nullptr, nullptr, nullptr, kWhite, 1, 0);
   if (game == nullptr) return;
   if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
     DestroyGame(game);

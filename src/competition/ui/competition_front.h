@@ -56,6 +56,13 @@ struct CompetitionFront {
   // yes takes the user to the tournament area or the board. False when the
   // prompt is off.
   std::function<bool(int message, const std::string& text, int priority)> askTournamentQuestion;
+  // A notice of the tournament watch (the minutes left to wait, a game
+  // decided by an absence) in the status prompt, with OK. False when the
+  // prompt is off.
+  std::function<bool(int message, const std::string& text, int priority)> showTournamentNotice;
+  // The code of the online message the status prompt holds; empty or 0:
+  // none.
+  std::function<int()> promptMessage;
   std::function<void(bool show)> requestRefresh;
   std::function<void(int action)> setPendingAction;  // kPending...
   std::function<void(bool set)> setJoinGameFlag;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "app/app_state.h"
@@ -20,6 +21,7 @@
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
 #include "competition/ui/ladder_pages.h"
+#include "competition/ui/tournament_install.h"
 #include "competition/ui/tournament_pages.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
@@ -33,6 +35,8 @@ namespace {
 constexpr const char* kColumnsSection = "onlineroom";
 constexpr const char* kGamesColumnsKey = "gamelist_tabs_width";
 constexpr int kBlinkMs = 1000;
+constexpr int kRefreshTimerMs = 5000;
+constexpr std::uint32_t kRefreshEveryMs = 15000;
 
 // The GUI thread's alone (checked in the check build).
 QPointer<CompetitionListWindow>& OpenCompetitionList() {
@@ -99,6 +103,14 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
   blinkTimer_->setInterval(kBlinkMs);
   connect(blinkTimer_, &QTimer::timeout, this, [this] { Blink(); });
   blinkTimer_->start();
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setInterval(kRefreshTimerMs);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    RefreshTick(static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+  });
+  refreshTimer_->start();
   UpdateCounts();
 }
 
@@ -114,13 +126,26 @@ bool CompetitionListWindow::SelectTab(int tab) {
   if (!tabs_->isTabEnabled(tab)) return false;
   currentTab_ = tab;
   tabs_->setCurrentIndex(tab);
+  RequestTab(tab);
+  UpdateCounts();
+  return true;
+}
+
+void CompetitionListWindow::RequestTab(int tab) {
   if (tab == 1 && ccGames_ != nullptr) ccGames_->Request();
   if (tab == 2 && ccChallenges_ != nullptr) ccChallenges_->Request();
   if (tab == 3 && tournaments_ != nullptr) tournaments_->Request();
   if (tab == 4 && ladders_ != nullptr) ladders_->Request();
   if (tab == 5 && league_ != nullptr) league_->Request();
-  UpdateCounts();
-  return true;
+}
+
+void CompetitionListWindow::RefreshTick(std::uint32_t nowMs) {
+  // Unsigned, so that the tick count's wrap still measures the gap.
+  if (lastRefreshMs_ != 0 && nowMs - lastRefreshMs_ < kRefreshEveryMs) return;
+  lastRefreshMs_ = nowMs != 0 ? nowMs : 1;
+  RequestTab(currentTab_);
+  if (FrontInTournamentArea() == 1 && TheScheduledMatch().tournamentId != 0)
+    RequestNextTournamentGame();
 }
 
 void CompetitionListWindow::UpdateCounts() {

@@ -71,6 +71,12 @@ class CompetitionListWindow : public QWidget {
   // folder (the correspondence games and challenges with their page counts,
   // the ladders, the clans) are asked again, shown or not.
   void AskFolderListsAgain();
+  // The refresh timer's step at a tick count in milliseconds: the current
+  // tab's list is asked again at most once every 15 seconds (at once on the
+  // first step), so that a correspondence game's row follows the moves
+  // made and received while the page stays open; in the tournament area
+  // the scheduled game is asked for too.
+  void RefreshTick(std::uint32_t nowMs);
   // The two messages, as their handlers.
   void RefreshLists(int code, std::int32_t id);
   void OnlineEvent(int code, const GetGameChoice* choice);
@@ -91,6 +97,8 @@ class CompetitionListWindow : public QWidget {
   void Forget(std::int32_t sessionId);
   void Blink();
   void ShowBlink();
+  // The requests that fill a tab's page.
+  void RequestTab(int tab);
 
   bool serviceMode_;
   int currentTab_ = 0;
@@ -104,6 +112,8 @@ class CompetitionListWindow : public QWidget {
   QLabel* inProgress_ = nullptr;
   QLabel* openGames_ = nullptr;
   QTimer* blinkTimer_ = nullptr;
+  QTimer* refreshTimer_ = nullptr;
+  std::uint32_t lastRefreshMs_ = 0;  // 0: the next step refreshes
   std::array<std::int32_t, kAnnouncedSlots> announced_{};
   int blinkState_ = 0;
 };

@@ -216,7 +216,6 @@ void JoinTournamentGame() {
 }
 
 void WatchTournamentMatch() {
-  CompetitionFront& front = TheCompetitionFront();
   const int state = FrontConnectionState();
   if (state < kWebLoggedInState) {
     // Logged out: the next log-in asks again from nothing.
@@ -236,6 +235,12 @@ void WatchTournamentMatch() {
       list([](const std::string& answer) { TakeTournamentsReply(answer); });
     RequestNextTournamentGame();
   }
+  StepTournamentWatch();
+}
+
+void StepTournamentWatch() {
+  CompetitionFront& front = TheCompetitionFront();
+  const int state = FrontConnectionState();
   MatchWatchInputs in;
   in.now = HostNow();
   in.connectionState = state;
@@ -248,14 +253,19 @@ void WatchTournamentMatch() {
   in.resumePending = front.resumePending && front.resumePending();
   in.whiteSessionListed = WhiteSession() != nullptr;
   in.readyForOnlinePlay = front.readyForOnlinePlay && front.readyForOnlinePlay();
+  in.promptMessage = front.promptMessage ? front.promptMessage() : 0;
   MatchWatchActions act;
   act.showMessage = [](int message, int priority) {
     const std::string text = WatchMessageText(message);
     if (text.empty()) return false;
-    // The reminders and the game in progress ask whether to go to the area
-    // (or, at the start inside it, to the board); the rest only tell.
-    const auto& ask = TheCompetitionFront().askTournamentQuestion;
-    if (ask && IsAreaQuestion(message)) return ask(message, text, priority);
+    // Every message of the watch goes through the status prompt, under its
+    // priority: the reminders and the game in progress ask whether to go to
+    // the area (or, at the start inside it, to the board); the rest only
+    // tell.
+    const CompetitionFront& front = TheCompetitionFront();
+    const auto& raise =
+        IsAreaQuestion(message) ? front.askTournamentQuestion : front.showTournamentNotice;
+    if (raise) return raise(message, text, priority);
     Notice(text);
     return true;
   };

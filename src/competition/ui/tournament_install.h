@@ -20,7 +20,11 @@ void JoinTournamentGame();
 // The user's game of the tournament ended: the result sent to the host,
 // which books it only when both players report the same.
 void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite);
-// One step of the watch, as the poll step runs it.
+// One step of the watch, as the poll step runs it: after a log-in the
+// tournaments and the next game are asked for first.
 void WatchTournamentMatch();
+// The watch's own step over the scheduled match, with what the competition
+// front tells; its messages go to the status prompt.
+void StepTournamentWatch();
 
 }  // namespace qv

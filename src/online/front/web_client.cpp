@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "online/front/session_records.h"
 #include "online/front/web_codec.h"
 #include "online/front/web_reply.h"
 
@@ -559,6 +560,37 @@ int WebClient::EndSimulNews(std::string_view username, int w, int d, int l, Call
                   .Int("l", l)
                   .Str(),
               std::move(cb));
+}
+
+int WebClient::SendPlayerUpdate(std::string_view username, const PlayerInfoRecord& record,
+                                Callback cb) {
+  if (!LoggedIn()) return kRefused;
+  WebQuery query;
+  query.Text("username", username);
+  static constexpr const char* kRatingKeys[] = {"bur", "blr", "str", "varr"};
+  for (int block = 0; block < 4; ++block)
+    query.Int(kRatingKeys[block], record.entries[static_cast<std::size_t>(block)].rating);
+  // Bullet, blitz and standard: won, lost, drawn, each with White then Black.
+  static constexpr const char* kCountPrefixes[] = {"bu", "bl", "st"};
+  for (int block = 0; block < 3; ++block) {
+    const RatingEntry& e = record.entries[static_cast<std::size_t>(block)];
+    const std::string p = kCountPrefixes[block];
+    query.Int(p + "ww", e.winsWhite)
+        .Int(p + "wb", e.winsBlack)
+        .Int(p + "lw", e.lossesWhite)
+        .Int(p + "lb", e.lossesBlack)
+        .Int(p + "dw", e.drawsWhite)
+        .Int(p + "db", e.drawsBlack);
+  }
+  // The variants' counts go in their own order: won, drawn, lost.
+  const RatingEntry& v = record.entries[3];
+  query.Int("VaRWW", v.winsWhite)
+      .Int("VaRWB", v.winsBlack)
+      .Int("VaRDW", v.drawsWhite)
+      .Int("VaRDB", v.drawsBlack)
+      .Int("VaRLW", v.lossesWhite)
+      .Int("VaRLB", v.lossesBlack);
+  return Send("requests/playerupdate.php", query.Str(), std::move(cb));
 }
 
 int WebClient::CreateClan(std::string_view username, std::string_view name, std::string_view desc,

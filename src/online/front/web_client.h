@@ -27,6 +27,8 @@
 
 namespace qv {
 
+struct PlayerInfoRecord;
+
 inline constexpr int kMaxWebThreads = 4;
 inline constexpr int kWebLoggedInState = 4;
 
@@ -144,6 +146,10 @@ class WebClient {
   // of that player's joinclan; sent before the invitation message.
   int InviteToClan(std::string_view username, int clanId, std::string_view invited, Callback cb);
   int GetPgn(std::string_view username, int gameId, Callback cb);
+  // The user's own ratings and game counts as his player record holds them
+  // (bullet, blitz, standard and variants; the correspondence block stays
+  // at home), for the host's copy of his statistics.
+  int SendPlayerUpdate(std::string_view username, const PlayerInfoRecord& record, Callback cb);
   int StoreGamePoints(std::string_view username, std::string_view white, int wr,
                       std::string_view black, int br, int result, int bRated, int bSimul,
                       Callback cb);

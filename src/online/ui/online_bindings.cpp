@@ -225,6 +225,12 @@ void FillCompetitionFront() {
   table.askTournamentQuestion = [](int message, const std::string& text, int priority) {
     return Controller() != nullptr && Controller()->AskTournamentQuestion(message, text, priority);
   };
+  table.showTournamentNotice = [](int message, const std::string& text, int priority) {
+    return Controller() != nullptr && Controller()->ShowTournamentNotice(message, text, priority);
+  };
+  table.promptMessage = [] {
+    return Controller() != nullptr ? Controller()->PendingMessageCode() : 0;
+  };
   table.hasChallengeTarget = HasChallengeTarget;
   table.clearChallengeTarget = [] { ForgetChallengeTarget(false); };
   table.withdrawChallenge = [] { ForgetChallengeTarget(true); };
@@ -466,6 +472,9 @@ void HookController(CNetMenuInterface& controller) {
     if (OnlineServiceMode())
       TheWebClient().SendLiveGameEnd(WebAccountName(), liveId, static_cast<std::uint32_t>(result),
                                      nullptr);
+  };
+  services.sendPlayerUpdate = [](const PlayerInfoRecord& own) {
+    if (OnlineServiceMode()) TheWebClient().SendPlayerUpdate(WebAccountName(), own, nullptr);
   };
   services.simulOver = [](int wins, int draws, int losses) {
     if (OnlineServiceMode())

@@ -17,6 +17,7 @@
 
 #include "../../gui/qt_test_app.h"
 #include "competition/ui/cc_pages.h"
+#include "competition/ui/competition_list.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -115,6 +116,45 @@ TEST_F(CCPages, TheGamesListShowsTheHostsGamesNewestFirstInTheUsersWords) {
   EXPECT_EQ(list->topLevelItemCount(), 2);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("does not know"), std::string::npos);
+}
+
+// The Competition List asks the host again for the page it shows, so that
+// a game's row follows a move sent or received while the page stays open:
+// at once on its first tick, then at most once every 15 seconds.
+TEST_F(CCPages, TheOpenGamesPageFollowsTheHostWithoutBeingShownAgain) {
+  CompetitionListWindow window(true, nullptr);
+  ASSERT_TRUE(window.SelectTab(1));
+  ASSERT_TRUE(pendingGames);
+  pendingGames(kGames);
+  QTreeWidget* list = window.CCGames()->List();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(3), "Your Turn");
+
+  const struct {
+    std::uint32_t ms;
+    bool asks;
+  } ticks[] = {{1000, true}, {6000, false}, {15999, false}, {16000, true}, {20000, false}};
+  // Game 7 after the user's move, the opponent to move.
+  const char* const moved =
+      "1216#1#0#0#0#0#0#"
+      "7#32#Bob#1184#1#71#5#9#168#0#0#100#0#0#1#"
+      "9#16#Carol#1300#18#0#0#0#24#0#0#12#0#0#0#";
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.ms);
+    asked.clear();
+    window.RefreshTick(t.ms);
+    const std::vector<std::string> again = {"games 1 correspondancegames.id", "pages ccgames"};
+    EXPECT_EQ(asked, t.asks ? again : std::vector<std::string>{});
+  }
+  pendingGames(moved);
+  EXPECT_EQ(list->topLevelItem(1)->text(3), "Opponent's Turn");
+
+  // Another tab's list is the one asked again.
+  ASSERT_TRUE(window.SelectTab(2));
+  asked.clear();
+  window.RefreshTick(31000);
+  EXPECT_EQ(asked, (std::vector<std::string>{"challenges 1 correspondancegames.id",
+                                             "pages ccchallanges"}));
 }
 
 TEST_F(CCPages, HeaderClicksAskAgainOnlyForTheHostsSortColumns) {

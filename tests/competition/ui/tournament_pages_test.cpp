@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "../../gui/qt_test_app.h"
+#include "competition/ui/competition_front.h"
+#include "competition/ui/tournament_install.h"
 #include "competition/ui/tournament_pages.h"
 
 namespace qv {
@@ -361,6 +363,70 @@ TEST_F(TournamentPages, APrivateTournamentsPasswordIsSentWhole) {
   EXPECT_EQ(created[0].password, "abcdefgh12345678");
   EXPECT_EQ(created[0].minutesPerGame, 1);  // the first fast control
   EXPECT_EQ(created[0].startDelay, 600);    // the default 10 minutes
+}
+
+// The watch's notices of a scheduled game that was not played on time go to
+// the session's status prompt with OK and their priorities, like its
+// questions, never into a message box of their own; the minutes-left notice
+// follows the watch's rule and comes only while the prompt holds it already.
+TEST_F(TournamentPages, TheWatchsNoticesGoToTheStatusPrompt) {
+  TakeTournamentsReply(kTournaments);  // tournament 4: blitz, 3 minutes' wait
+  const CompetitionFront saved = TheCompetitionFront();
+  struct Raised {
+    std::string kind;
+    int message, priority;
+    bool operator==(const Raised&) const = default;
+  };
+  std::vector<Raised> raised;
+  std::vector<std::string> boxes;
+  bool inArea = true;
+  int promptMessage = 0;
+  CompetitionFront& front = TheCompetitionFront();
+  front.connectionState = [] { return 4; };
+  front.inTournamentArea = [&inArea] { return inArea ? 1 : 0; };
+  front.promptMessage = [&promptMessage] { return promptMessage; };
+  front.askTournamentQuestion = [&raised](int message, const std::string&, int priority) {
+    raised.push_back({"question", message, priority});
+    return true;
+  };
+  front.showTournamentNotice = [&raised](int message, const std::string& text, int priority) {
+    EXPECT_FALSE(text.empty()) << message;
+    raised.push_back({"notice", message, priority});
+    return true;
+  };
+  front.showMessage = [&boxes](const std::string& text) { boxes.push_back(text); };
+
+  const struct {
+    const char* what;
+    bool inArea, joined, areaNotice;
+    int secondsToStart, promptMessage;
+    std::vector<Raised> raised;
+  } cases[] = {
+      {"the opponent did not come", true, true, true, -181, 0, {{"notice", 138, 7}}},
+      {"the user did not come", true, false, true, -181, 0, {{"notice", 139, 7}}},
+      {"the game was lost outside the area", false, false, false, -301, 0, {{"notice", 140, 7}}},
+      {"minutes left while the prompt counts", true, true, true, -30, 137, {{"notice", 137, 5}}},
+      {"minutes left, the prompt holds another", true, true, true, -30, 0, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    raised.clear();
+    boxes.clear();
+    inArea = k.inArea;
+    promptMessage = k.promptMessage;
+    ScheduledMatchState& m = TheScheduledMatch();
+    m = ScheduledMatchState{};
+    m.tournamentId = 4;
+    m.whiteName = "carol";
+    m.blackName = m.opponentName = "dave";
+    m.joined = k.joined;
+    m.areaNotice = k.areaNotice;
+    m.secondsToStart = k.secondsToStart;
+    StepTournamentWatch();
+    EXPECT_EQ(raised, k.raised);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
+  TheCompetitionFront() = saved;
 }
 
 }  // namespace

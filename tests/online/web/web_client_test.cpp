@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "online/front/session_records.h"
 #include "online/front/web_codec.h"
 #include "test_certificates.h"
 
@@ -213,6 +214,28 @@ const std::vector<BuilderCase>& Cases() {
        },
        "/qv/requests/storegamepoints.php",
        "username=a%26b&white=w&wr=1500&black=b&br=1400&result=10&bRated=1&bSimul=0", 1},
+      {"SendPlayerUpdate",
+       [](WebClient& c) {
+         // Each count its own value: bullet 1x, blitz 2x, standard 3x, variants
+         // 4x; the correspondence block is never sent.
+         PlayerInfoRecord r;
+         for (int b = 0; b < kRatingEntries; ++b) {
+           const auto n = static_cast<std::uint16_t>((b + 1) * 10);
+           r.entries[static_cast<std::size_t>(b)] = {
+               static_cast<std::uint16_t>(1000 + n), static_cast<std::uint16_t>(n + 1),
+               static_cast<std::uint16_t>(n + 2),    static_cast<std::uint16_t>(n + 3),
+               static_cast<std::uint16_t>(n + 4),    static_cast<std::uint16_t>(n + 5),
+               static_cast<std::uint16_t>(n + 6)};
+         }
+         return c.SendPlayerUpdate(kName, r, nullptr);
+       },
+       "/qv/requests/playerupdate.php",
+       "username=a%26b&bur=1010&blr=1020&str=1030&varr=1040"
+       "&buww=11&buwb=12&bulw=13&bulb=14&budw=15&budb=16"
+       "&blww=21&blwb=22&bllw=23&bllb=24&bldw=25&bldb=26"
+       "&stww=31&stwb=32&stlw=33&stlb=34&stdw=35&stdb=36"
+       "&VaRWW=41&VaRWB=42&VaRDW=45&VaRDB=46&VaRLW=43&VaRLB=44",
+       1},
       {"SendMessage", [](WebClient& c) { return c.SendMessage(kName, "t", kLines, nullptr); },
        "/qv/requests/pm/sendmessage.php", "username=a%26b&to=t&message=x%0D%0Ay%20z", 1},
       {"GetMessages", [](WebClient& c) { return c.GetMessages(kName, nullptr); },
