@@ -22,6 +22,17 @@ Challenges page, each submits a move; both programs and qvservice are quit
 and started again on the same folders, Ann offers a draw with her next move,
 Bo declines and resigns, and Ann asks for a rematch from the end window.
 
+The simul and lesson walks (--walk simul, --walk lesson) bring a third
+user, Cy, on a third copy (--third-display) and take the LAN walk's steps
+through the online room. The simul: Ann invites two opponents from the
+room's menu, Bo and Cy join from the Online Games page, Ann starts, plays a
+move on each board switching in the Simultaneous Games window, both answer,
+Bo resigns and both copies show his board's result, and the other board
+goes on. The lesson: Ann teaches, Bo joins from the Online Games page, Cy
+late from the Player List; the knight Ann puts on the teaching board
+reaches both, the chat heads its members "Students:", and her quiz is
+answered right by Bo and wrong by Cy.
+
 Each copy has a PulseAudio server of its own, with two null sinks: the
 program plays into "speaker" (whose monitor the walk records) and captures
 what the walk plays into "mic".
@@ -34,6 +45,13 @@ Run by hand, on a release program folder built with the journey hook:
   sudo tests/journey/journey_online.py --program-folder build/release/bin \
       --program build/release/bin/qvtw --qvservice build/release/bin/qvservice \
       --out build/online-walk
+
+and with three copies, for instance:
+
+  sudo taskset -c 0-3 tests/journey/journey_online.py --walk simul \
+      --program-folder build/release-check/bin --program build/release-check/bin/qvtw \
+      --qvservice build/release-check/bin/qvservice --out build/simul-walk \
+      --first-display 82 --second-display 182 --third-display 282
 """
 
 import argparse
