@@ -830,7 +830,10 @@ void CNetMenuInterface::OnTaskCompleted() {
         // when both are.
         if (!IsSimulSession() && !IsSpectating()) front_.Command(24);
         front_.RegisterReceiver(kMsgChat, inGameChat_.get());
-        EnterSimulSession();
+        // Through the service an exhibition is waited for in its room
+        // (command 7); its session is hosted and joined here only after the
+        // host's Start, when the wait is over.
+        if (!front_.IsServiceMode()) EnterSimulSession();
       } else {
         // The resumed game's room did not come: the stored game stays.
         if (IsResumePending()) ClearResumeState();

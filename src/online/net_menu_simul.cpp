@@ -10,6 +10,7 @@
 #include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
+#include "game/game_status_text.h"
 #include "game/pgn_writer.h"
 #include "game/submit_move.h"
 #include "online/chess_messages.h"
@@ -48,6 +49,9 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
     ClearGameStatus(0);
     StartGameEngines(game);
     PublishGameEvent(game, kEventGameReplaced);
+    // The status line names the shown board's opening, not the last one's.
+    ClearGameStatus(0);
+    UpdateGameStatusText(game, kEventGameReplaced);
   };
   h.sendSwitch = [this](std::uint16_t boardId) { SendToAll(kCmdSimulSwitch, 0, boardId); };
   h.closeQuestions = [this] { CloseQuestion(GameQuestion::kDraw); };

@@ -250,6 +250,11 @@ class Walk:
     # --- what a user does ------------------------------------------------------
 
     @staticmethod
+    def player_name(c):
+        """The name the other users see the user by."""
+        return c.user
+
+    @staticmethod
     def create_player(c):
         steps.PLAYER = c.user
         steps.create_player(c)
@@ -507,6 +512,11 @@ class Walk:
         self.step("start all three", lambda: [c.start_program() for c in self.copies])
         self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
         self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
+        self.teach_lesson()
+
+    def teach_lesson(self):
+        """The lesson once the three are in the room: Ann teaches, Bo joins
+        from the Games page, Cy late from the Player List, and the quiz."""
 
         def open_lesson():
             self.create_game(self.ann, TEACHING)
@@ -534,10 +544,11 @@ class Walk:
         def late_student():
             # Cy comes late, from Ann's row of the Player List: the lesson's
             # steps so far reach his board.
-            self.from_player_list(self.cy, "Ann", "Join Ann's lesson!")
+            ann, bo, cy = (self.player_name(c) for c in (self.ann, self.bo, self.cy))
+            self.from_player_list(self.cy, ann, f"Join {ann}'s lesson!")
             self.cy.wait_until(lambda: knight_on_d4(self.cy), "the knight on Cy's board", 40)
             self.check_members_label(self.copies, "Students:")
-            self.check_members(self.copies, ["Bo", "Cy"], ["Ann"])
+            self.check_members(self.copies, [bo, cy], [ann])
             for c in self.copies:
                 c.shot("students")
         self.step("a second student joins late from the Player List", late_student)
@@ -608,6 +619,12 @@ class Walk:
         self.step("start the three", lambda: [c.start_program() for c in self.copies])
         self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
         self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
+        self.give_simul()
+
+    def give_simul(self):
+        """The exhibition once the three are in the room, to Bo's
+        resignation; the opponent Ann played first stays in self.first, the
+        other in self.second."""
         ann = self.ann
 
         def invite():
@@ -689,20 +706,32 @@ class Walk:
         self.step("Bo resigns his board", resign)
 
     def show_board(self, opponent):
-        """Ann picks the opponent's row in the Simultaneous Games window (rows
-        sorted by name under the list's header)."""
+        """Ann picks the opponent's row in the Simultaneous Games window: the
+        rows stand in the boards' order, so she looks at each board in turn
+        until it is the opponent's (his copy's position)."""
         ann = self.ann
         if ann.ask(f"widget {SIMUL_LIST_TITLE}") == "none":
             ann.menu(SIMUL_GAMES)
         x, y, _, _ = ann.wait_widget(SIMUL_LIST_TITLE, 20)
         ann.shot("boards")
-        # A click in the list's first row, then the keys: the row, and Return
-        # to show its board.
-        ann.click_at(x + 40, y + 5 + 24 + 8)
-        ann.key("Home")
-        for _ in range(sorted((self.bo.user, self.cy.user)).index(opponent.user)):
-            ann.key("Down")
-        ann.key("Return")
+
+        def showing():
+            shown, his = ann.state(), opponent.state()
+            return all(shown.get(k) == his.get(k) for k in ("fen", "plies"))
+        for row in range(len(self.copies) - 1):
+            # A click in the list's first row under its header, then the
+            # keys: the row, and Return to show its board.
+            ann.click_at(x + 40, y + 5 + 24 + 8)
+            ann.key("Home")
+            for _ in range(row):
+                ann.key("Down")
+            ann.key("Return")
+            try:
+                ann.wait_until(showing, f"{opponent.user}'s board", 5)
+                return
+            except JourneyFailed:
+                ann.shot("another board")
+        raise JourneyFailed(f"no row of the Simultaneous Games window shows {opponent.user}'s board")
 
     def play_on(self, c, move, plies):
         """One move with the mouse on c's shown board, at that ply."""

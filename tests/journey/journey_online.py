@@ -22,6 +22,17 @@ Challenges page, each submits a move; both programs and qvservice are quit
 and started again on the same folders, Ann offers a draw with her next move,
 Bo declines and resigns, and Ann asks for a rematch from the end window.
 
+The simul and lesson walks (--walk simul, --walk lesson) bring a third
+user, Cy, on a third copy (--third-display) and take the LAN walk's steps
+through the online room. The simul: Ann invites two opponents from the
+room's menu, Bo and Cy join from the Online Games page, Ann starts, plays a
+move on each board switching in the Simultaneous Games window, both answer,
+Bo resigns and both copies show his board's result, and the other board
+goes on. The lesson: Ann teaches, Bo joins from the Online Games page, Cy
+late from the Player List; the knight Ann puts on the teaching board
+reaches both, the chat heads its members "Students:", and her quiz is
+answered right by Bo and wrong by Cy.
+
 Each copy has a PulseAudio server of its own, with two null sinks: the
 program plays into "speaker" (whose monitor the walk records) and captures
 what the walk plays into "mic".
@@ -34,6 +45,13 @@ Run by hand, on a release program folder built with the journey hook:
   sudo tests/journey/journey_online.py --program-folder build/release/bin \
       --program build/release/bin/qvtw --qvservice build/release/bin/qvservice \
       --out build/online-walk
+
+and with three copies, for instance:
+
+  sudo taskset -c 0-3 tests/journey/journey_online.py --walk simul \
+      --program-folder build/release-check/bin --program build/release-check/bin/qvtw \
+      --qvservice build/release-check/bin/qvservice --out build/simul-walk \
+      --first-display 82 --second-display 182 --third-display 282
 """
 
 import argparse
@@ -56,6 +74,8 @@ import journey_lan as lan  # noqa: E402
 import journey_steps as steps  # noqa: E402
 
 SERVICE = "10.231.79.3"
+# The third copy's host, in walks with three users.
+THIRD = "10.231.79.4"
 WEB_PORT = 22080
 ROUTER_PORT = 7700
 # The online room's Connect/Disconnect command.
@@ -251,6 +271,11 @@ class Walk(lan.Walk):
         self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
         self.bo = Copy(args, "Bo", self.lab.name("b"), args.second_display)
         self.copies = (self.ann, self.bo)
+        if args.walk in ("simul", "lesson"):
+            # A third user: the second opponent, or the late student.
+            self.lab.add_host("c", THIRD)
+            self.cy = Copy(args, "Cy", self.lab.name("c"), args.third_display)
+            self.copies = (self.ann, self.bo, self.cy)
         self.steps = []
         self.service = None
 
@@ -354,7 +379,10 @@ class Walk(lan.Walk):
             jx, jy, jw, jh = (int(v) for v in place.split())
             c.click_at(jx + jw // 2, jy + jh // 2)
             try:
-                c.wait_until(lambda: self.boxed(c) or c.ask(f"widget {lan.JOIN}") == "none",
+                # An exhibition's opponent waits in the Simultaneous Game
+                # window, beside the list, for its start.
+                c.wait_until(lambda: self.boxed(c) or c.ask(f"widget {lan.JOIN}") == "none"
+                             or c.ask("widget Leave this game") != "none",
                              "the join to start", 8)
                 return
             except JourneyFailed:
@@ -807,10 +835,52 @@ class Walk(lan.Walk):
         self.steps.append((name, took))
         print(f"[online] {name}: {took:.1f} s", flush=True)
 
+    # --- the simul and the lesson, with three users ---------------------------
+
+    @staticmethod
+    def player_name(c):
+        """The service knows each user by his account's name."""
+        return c.user + "Walk"
+
+    def enter_with_three(self):
+        self.step("start qvservice and the three copies",
+                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("create accounts and enter the online room",
+                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+
+    def simul(self):
+        self.enter_with_three()
+        self.give_simul()
+        ann = self.ann
+
+        def goes_on():
+            # Bo's board is over; Ann reads its result and closes the box.
+            # The other board goes on: she plays on it and its opponent
+            # answers.
+            for c in (ann, self.bo):
+                c.wait_until(lambda c=c: self.boxed(c), f"the result box on {c.user}'s copy", 15)
+                lan.Walk.answer(c, "OK")
+            other = self.cy
+            self.show_board(other)
+            ann.wait_state("Cy's board", 20, plies="2", result="0")
+            self.play_on(ann, "c2c4" if other is self.second else "g1f3", 2)
+            other.wait_state("Ann's move on Cy's board", 30, plies="3", result="0")
+            self.play_on(other, "g8f6", 3)
+            ann.wait_state("Cy's answer", 30, plies="4", result="0")
+            self.bo.wait_state("Bo's board, still over", 5,
+                               result=lambda r: r not in ("", "0"))
+        self.step("the other board goes on", goes_on)
+
+    def lesson(self):
+        self.enter_with_three()
+        self.teach_lesson()
+
     def chosen_walk(self):
-        """The walk this run takes: the account, lobby and rated game, or the
-        competitions (--walk competition)."""
-        return self.competition if self.args.walk == "competition" else self.walk
+        """The walk this run takes: the account, lobby and rated game, the
+        competitions, the two-board simul or the lesson (--walk)."""
+        return {"competition": self.competition, "simul": self.simul,
+                "lesson": self.lesson}.get(self.args.walk, self.walk)
 
     def run(self):
         try:
@@ -832,8 +902,10 @@ def main():
     parser.add_argument("--hang-seconds", type=float, default=30)
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
-    parser.add_argument("--walk", choices=("games", "competition"), default="games",
-                        help="the account, lobby and rated game, or the competitions")
+    parser.add_argument("--walk", choices=("games", "competition", "simul", "lesson"),
+                        default="games",
+                        help="the account, lobby and rated game, the competitions, a two-board "
+                             "simultaneous exhibition, or a lesson with a quiz")
     lan.add_lab_arguments(parser, "online")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")

@@ -17,6 +17,7 @@
 #include "app/command_ids.h"
 #include "game/chess_clock.h"
 #include "game/game_result.h"
+#include "game/game_services.h"
 #include "lan_pair.h"
 #include "online/chess_messages.h"
 #include "online/lan_statistics.h"
@@ -1022,6 +1023,56 @@ TEST_F(NetMenuPair, AnExhibitionBeginsInARoomThatShowsItsLobbyBoard) {
   ASSERT_TRUE(Play(*a_, "e2e4"));
   Pump();
   EXPECT_EQ(Fen(*b_).rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", 0), 0u) << Fen(*b_);
+}
+
+// The host's status line names the opening of the board he is shown: a
+// switch to another board does not leave the last board's opening there.
+TEST_F(NetMenuPair, AnExhibitionsStatusLineFollowsTheBoardTheHostSwitchesTo) {
+  const GamePlayOptions options = PlayOptions();
+  PlayOptions().announceOpenings = true;
+  PlayOptions().currentRoom = 16;
+  std::string status;
+  Services().ShowStatusText = [&status](int line, const std::string& text) {
+    if (line == 0) status = text;
+  };
+  Services().ClearStatusText = [&status](int line) {
+    if (line == 0) status.clear();
+  };
+  Services().OpeningTextOfLine = [](const MoveRecord*, int ply) {
+    return ply > 0 ? "line of " + std::to_string(ply) : std::string();
+  };
+  // Anna's exhibition has a second opponent, cyra, whose copy is not here.
+  As(*a_);
+  a_->front.SetMode(kModeLan);
+  a_->front.Command(1);
+  ASSERT_NE(a_->connection, nullptr);
+  a_->connection->AddLobbyPlayer(2, "bert", "10.0.0.2");
+  As(*b_);
+  b_->front.SetMode(kModeLan);
+  b_->front.Command(1);
+  ASSERT_NE(b_->connection, nullptr);
+  b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
+  StartSessions(4 | kSessionSimul, 5, 3, 0, false, nullptr, [this] {
+    a_->front.ActiveSession().AddPlayer(3, "cyra", false, "10.0.0.3", "10.0.0.3");
+  });
+  SimulExhibition* simul = a_->controller.Simul();
+  ASSERT_NE(simul, nullptr);
+  ASSERT_NE(simul->Find(3), nullptr);
+  As(*a_);
+  if (simul->CurrentBoardId() != 2) a_->controller.SwitchSimulBoard(2);
+  ASSERT_EQ(simul->CurrentBoardId(), 2);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  Pump();
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  Pump();
+  EXPECT_EQ(status, "line of 2");
+  As(*a_);
+  a_->controller.SwitchSimulBoard(3);
+  ASSERT_EQ(simul->CurrentBoardId(), 3);
+  EXPECT_EQ(status, "");
+  a_->controller.SwitchSimulBoard(2);
+  EXPECT_EQ(status, "line of 2");
+  PlayOptions() = options;
 }
 
 // The opponent resigns his board of a one-board exhibition: both copies end

@@ -1002,6 +1002,8 @@ class Driver {
             Say("points " + game + " " + (fields.size() > 1 ? fields[1] : std::string("0")));
           });
     };
+    // The Simultaneous Game window's wait for an exhibition's start.
+    s.enterSimulSession = [] { Say("simul waiting window"); };
     s.openStatusBox = [this](const std::string& text, int) {
       // The code follows in service mode, where several share a text.
       Say("box " + text +

@@ -593,6 +593,12 @@ TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
   EXPECT_TRUE(Has(ada, "simul news created 1")) << ada;
   EXPECT_TRUE(Has(ada, "simul joined 2/2")) << ada;
   EXPECT_TRUE(Has(ada, "simul news started 1")) << ada;
+  // Each opponent's Simultaneous Game window waited for the start once, from
+  // his entry into the room; the host's waits from his invitation. None
+  // came back when the Start hosted and joined the boards.
+  EXPECT_EQ(CountLines(ada, "simul waiting window"), 0) << ada;
+  for (const std::string* out : {&bob, &cy})
+    EXPECT_EQ(CountLines(*out, "simul waiting window"), 1) << *out;
   // Both boards to their results, and the score.
   EXPECT_TRUE(Has(ada, "simul board bob ply 4 result 11")) << ada;
   EXPECT_TRUE(Has(ada, "simul board cy ply 4 result 10")) << ada;

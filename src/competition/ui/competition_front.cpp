@@ -58,6 +58,16 @@ OwnRatings CurrentOnlineRatings() {
   return own;
 }
 
+OwnRatings OwnPlayerRatings() {
+  const CompetitionFront& front = TheCompetitionFront();
+  PlayerInfoRecord record;
+  if (!front.ownPlayerRecord || !front.ownPlayerRecord(record)) return CurrentOnlineRatings();
+  OwnRatings own;
+  for (int c = 0; c < 3; ++c)
+    own.rating[c] = record.entries[static_cast<std::size_t>(c)].rating;
+  return own;
+}
+
 void CreateSessionThroughFront(const CreateSessionArgs& args, bool serviceMode) {
   CompetitionFront& front = TheCompetitionFront();
   if (front.createGameSession) front.createGameSession(args);

@@ -111,6 +111,11 @@ std::string WebAccountName();
 // The user's online ratings per category (bullet, blitz, standard) as his
 // record keeps them.
 OwnRatings CurrentOnlineRatings();
+// The user's ratings per category as the room's own player record has them
+// (the record a joiner's rating check reads, so that an exhibition's "My
+// Level" range is the one his opponents are measured against); the user
+// record's when the room gives no record.
+OwnRatings OwnPlayerRatings();
 
 // Creates the game session the arguments describe: in service mode through
 // the create-room task, on a LAN with commands 9 and 10; then the prompt is

@@ -319,8 +319,8 @@ void CloseSimulGameWindow() {
 
 SimulGameWindow* OpenSimulGameWindow(bool serviceMode, bool waiting) {
   if (SimulWindowPointer().isNull()) {
-    auto* window = new SimulGameWindow(serviceMode, waiting, kMaxSessionPlayers,
-                                       CurrentOnlineRatings(), TheMainFrame());
+    auto* window = new SimulGameWindow(serviceMode, waiting, kMaxSessionPlayers, OwnPlayerRatings(),
+                                       TheMainFrame());
     window->setAttribute(Qt::WA_DeleteOnClose);
     SimulWindowPointer() = window;
   } else if (waiting && !SimulWindowPointer()->Waiting()) {

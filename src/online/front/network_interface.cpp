@@ -520,6 +520,12 @@ bool CNetworkInterface::IsReadyForOnlinePlay() const {
   return (IsServiceMode() && GetConnectionState() > 4) || session_.InGameState() != 0;
 }
 
+std::int32_t CNetworkInterface::ActiveSessionUid() const {
+  // State 5 is a service room; a LAN connection goes from its lobby (4)
+  // straight to host mode (6).
+  return GetConnectionState() >= 5 ? session_.info.uid : -1;
+}
+
 const char* CNetworkInterface::GetOwnUserName() const {
   return connection_ != nullptr ? connection_->nickname : "";
 }

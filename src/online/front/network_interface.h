@@ -115,6 +115,10 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
     return IsServiceMode() && GetConnectionState() > 3 && connection_->LobbyInfoReady();
   }
   bool IsReadyForOnlinePlay() const;
+  // The uid of the session the user is in: a service room entered or
+  // hosted (a game, lesson or exhibition waiting for its start counts), or a
+  // LAN session made or joined; -1 elsewhere.
+  std::int32_t ActiveSessionUid() const;
   // LAN mode, or the service's chat server connected.
   bool IsChatReady() const {
     return !IsServiceMode() || (connection_ != nullptr && connection_->ChatConnected());

@@ -166,11 +166,7 @@ void FillCompetitionFront() {
   table.connectionState = [] { return Front() != nullptr ? Front()->GetConnectionState() : 1; };
   table.pendingCommand = [] { return Front() != nullptr ? Front()->PendingCommand() : 0; };
   table.readyForOnlinePlay = [] { return Front() != nullptr && Front()->IsReadyForOnlinePlay(); };
-  table.activeSession = [] {
-    return Front() != nullptr && Front()->GetConnectionState() > 5
-               ? Front()->GetActiveSessionInfo().uid
-               : -1;
-  };
+  table.activeSession = [] { return Front() != nullptr ? Front()->ActiveSessionUid() : -1; };
   table.resumePending = [] { return Controller() != nullptr && Controller()->IsResumePending(); };
   table.storedResumeSession = [] {
     return Controller() != nullptr ? Controller()->StoredSessionInfo() : -1;

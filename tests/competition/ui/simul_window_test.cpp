@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../gui/qt_test_app.h"
+#include "competition/session_row.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/simul_window.h"
 
@@ -212,6 +213,34 @@ TEST_F(SimulWindow, LeavingCancelsAHostsNewsAndALostSessionIsToldOnce) {
   Control<QPushButton>(&joined, kSimulLeaveButton)->click();
   EXPECT_EQ(calls, std::vector<std::string>{"leave"});
   EXPECT_FALSE(joined.Waiting());
+}
+
+// The room opens the window with the ratings of the own player record, the
+// one every joiner's rating check reads (the user record may say otherwise,
+// as a new service account's 1200 against the service's 0): a player rated
+// as the host is admitted to the range it starts with.
+TEST_F(SimulWindow, TheRoomsWindowRangesFromTheRecordJoinersAreCheckedAgainst) {
+  PlayerInfoRecord record;
+  for (RatingEntry& entry : record.entries)
+    entry.rating = 900;
+  TheCompetitionFront().ownPlayerRecord = [&record](PlayerInfoRecord& out) {
+    out = record;
+    return true;
+  };
+  SimulGameWindow* window = OpenSimulGameWindow(true, false);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Control<QSpinBox>(window, kSimulLowestSpin)->value(), 700);
+  EXPECT_EQ(Control<QSpinBox>(window, kSimulHighestSpin)->value(), 1100);
+  window->SendInvitation();
+  ASSERT_EQ(created.size(), 1u);
+  SessionRow row;
+  row.flags = created[0].flags;
+  row.minutes = created[0].minutes;
+  row.minRating = created[0].lowestRating;
+  row.maxRating = created[0].highestRating;
+  EXPECT_EQ(CheckChallengeRating(row, record), 0);
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Once the games began, a joined player's waiting window goes without

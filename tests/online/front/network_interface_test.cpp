@@ -189,6 +189,28 @@ TEST_F(NetworkInterfaceTest, PrivateSessionsGetASecretAndPasswordsSetTheirFlag) 
   EXPECT_EQ(CNetworkInterface::ChallengeText(&front_.GetActiveSessionInfo()).rfind("0 ", 0), 0u);
 }
 
+// The session the user is in, which the Games page does not offer him to
+// join: from a service room's entry (where a created game waits for its
+// opponents) and in a LAN session, not in a lobby.
+TEST_F(NetworkInterfaceTest, TheActiveSessionIsTheOneOfTheRoomOrTheSessionTheUserIsIn) {
+  Connect();
+  front_.CreateGameSession(3, 0, false, 0x1102, 1, 10, 0, 0, -1, 0, 3000, 4711, 0);
+  ASSERT_EQ(front_.GetActiveSessionInfo().uid, 4711);
+  const struct {
+    int mode, state;
+    std::int32_t active;
+  } cases[] = {
+      {kModeService, kConnectionLobby, -1},     {kModeService, 5, 4711},
+      {kModeService, kConnectionHosting, 4711}, {kModeLan, kConnectionLobby, -1},
+      {kModeLan, kConnectionHostMode, 4711},    {kModeLan, kConnectionOpen, -1},
+  };
+  for (const auto& c : cases) {
+    front_.SetMode(c.mode);
+    connection_->SetState(c.state);
+    EXPECT_EQ(front_.ActiveSessionUid(), c.active) << c.mode << " " << c.state;
+  }
+}
+
 TEST_F(NetworkInterfaceTest, LanPlayerLookupsMatchTheAddressToo) {
   Connect();
   connection_->AddSession(7, 99, 0x100);
