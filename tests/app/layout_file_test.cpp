@@ -265,10 +265,9 @@ TEST(DefaultLayouts, ShippedFilesMatchTheirDesktopSize) {
 }
 
 // The online and LAN rooms (lobbies and play layouts) keep a place for the
-// in-game chat, hidden until asked for: in the column beside the board that
-// Game Status heads, and at least as wide as the chat window's least width
-// (400) with a window manager's frame, so that the window table never
-// widens it back over the board.
+// in-game chat and an exhibition's list of boards, hidden until asked for: in the column beside the
+// board that Game Status heads, and at least as wide as the chat window's least width (400) with a
+// window manager's frame, so that the window table never widens it back over the board.
 TEST(DefaultLayouts, TheInGameChatStandsInThePanelColumnBesideTheBoard) {
   const std::string folder = std::string(QV_SOURCE_DIR) + "/data/Layouts/";
   const auto place = [](const std::string& file, int room, const char* key) {
@@ -301,6 +300,12 @@ TEST(DefaultLayouts, TheInGameChatStandsInThePanelColumnBesideTheBoard) {
       const double side =
           std::min(area[2] - area[0], area[3] - area[1]) * 0.98 * std::min(1.0, 2720.0 / size);
       EXPECT_LE(area[0] + offset + side, chat[0]);
+      // An exhibition's Simultaneous Games list stands in the same column.
+      const auto simul = place(file, room, "SimList");
+      EXPECT_LE(area[0] + offset + side, simul[0]);
+      EXPECT_LE(simul[2], w);
+      EXPECT_GT(simul[3], simul[1]);
+      EXPECT_EQ(simul[4], 0);  // hidden
     }
   }
 }

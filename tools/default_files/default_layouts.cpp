@@ -318,10 +318,17 @@ bool WriteLayout(const std::string& folder, int width, int height) {
     if (IsLessonRoom(id)) WriteLessonWindows(doc, section, id, p.column);
     // The in-game chat where Thinking Lines stand during a game, across the
     // column; the lobbies keep the same place for it.
-    if (IsChatRoom(id))
+    if (IsChatRoom(id)) {
       doc.WriteString(
           section, qv::WindowSlotKey(kGameChatSlot),
           SlotText(Rect{p.column.left, p.status.bottom, p.column.right, p.column.bottom}, 0));
+      // An exhibition's Simultaneous Games list at the column's foot, as in
+      // the game room: beside the board, never over it.
+      doc.WriteString(section, qv::WindowSlotKey(qv::kSimulGamesSlot),
+                      SlotText(Rect{p.column.left, p.column.bottom - kPanelHeight, p.column.right,
+                                    p.column.bottom},
+                               0));
+    }
     // The online and LAN rooms' board is the one their games are played on
     // (the play layouts change only the windows): it stands beside the
     // chat's column in their lobbies too.
