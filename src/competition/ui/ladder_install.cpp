@@ -92,6 +92,11 @@ void InstallLadders() {
     return !opponent.empty() && ChallengeFromLadder(ladderId, opponent);
   };
   r.challengeAll = [](int ladderId) { return ChallengeFromLadder(ladderId, std::string()); };
+  // A member in the lobby shows online and may be challenged.
+  r.lobbyState = [](const std::string& name) {
+    const auto& state = TheCompetitionFront().playerLobbyState;
+    return state ? state(name) : -1;
+  };
   r.create = [](int rp, int length, LadderReply done) {
     const std::string own = WebAccountName();
     TheWebClient().CreateLadder(own, own, rp, length, DeliverCompetitionAnswer(std::move(done)));

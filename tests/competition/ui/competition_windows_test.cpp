@@ -533,6 +533,24 @@ TEST_F(CompetitionWindows, AChallengedPlayersHostedGameIsOfferedUnlessItsSimulRe
   EXPECT_EQ(calls, std::vector<std::string>{"join 104"});
 }
 
+// The Ladder info window sees who is in the lobby through the front: a
+// member there shows online and may be challenged; without a front, nobody.
+TEST_F(CompetitionWindows, TheLadderWindowsAskTheFrontWhoIsInTheLobby) {
+  InstallLadders();
+  LadderWebRequests& r = TheLadderWebRequests();
+  ASSERT_TRUE(r.lobbyState);
+  TheCompetitionFront().playerLobbyState = nullptr;
+  EXPECT_EQ(r.lobbyState("bob"), -1);
+  TheCompetitionFront().playerLobbyState = [](const std::string& name) {
+    return name == "bob" ? 0 : name == "dave" ? 1 : -1;
+  };
+  EXPECT_EQ(r.lobbyState("bob"), 0);
+  EXPECT_EQ(r.lobbyState("dave"), 1);
+  EXPECT_EQ(r.lobbyState("eve"), -1);
+  TheCompetitionFront().playerLobbyState = nullptr;
+  TheLadderWebRequests() = LadderWebRequests{};
+}
+
 // A ladder challenge from the Ladder info window: a waiting game of the
 // ladder whose host may still be played is joined; otherwise a game is made,
 // private to a challenged player, whose challenge is armed first; a running
