@@ -184,6 +184,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, tickCount);
   QV_VISIT_SLOT(visit, table, watchScheduledMatch);
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
+  QV_VISIT_SLOT(visit, table, reportLadderGame);
   QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
   QV_VISIT_SLOT(visit, table, closeSimulWindow);

@@ -634,6 +634,16 @@ TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
   EXPECT_EQ(calls,
             (std::vector<std::string>{"status 3 1", "pending 1280", "status 3 1", "pending 1024"}));
   EXPECT_EQ(created.size(), 3u);
+
+  // A game listed before the lobby knew its host is found under the host's
+  // name the lobby knows now, without waiting for a change of the session.
+  activeGame = false;
+  ladderGame(5, " ", 7);
+  std::strcpy(lobby[5].row.hostName, "eve");
+  calls.clear();
+  EXPECT_TRUE(r.challenge(7, "eve"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 105"}));
+  EXPECT_EQ(created.size(), 3u);
   TheLadderWebRequests() = LadderWebRequests{};
   TheLadderList().RemoveAll();
 }
