@@ -110,6 +110,10 @@ struct NetMenuServices {
   std::function<std::string()> localAddress;
   std::function<PlayerInfoRecord()> userStatistics;
   std::function<void(const PlayerInfoRecord& record)> saveUserStatistics;
+  // The online service's stored record of the user, once read and written
+  // back at log-in, into the user record's service blocks (what the
+  // competition windows' experience checks count).
+  std::function<void(const PlayerInfoRecord& record)> saveServiceProfile;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::uint32_t()> tickCount;
   // Run at the end of every poll step: the watch over the user's next
