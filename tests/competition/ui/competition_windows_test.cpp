@@ -270,6 +270,29 @@ TEST_F(CompetitionWindows, JoiningAPrivateSessionAsksForItsPasswordAndSendsWhatW
   }
 }
 
+// A session announced before the lobby knew all of it is listed once it
+// changes: an open game shown, a ladder game held for the ladder's members.
+TEST_F(CompetitionWindows, ASessionPassedOverWhenAnnouncedIsListedWhenItChanges) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, true);
+  GamesPage* page = window->Games();
+  window->RefreshLists(kRefreshSessionAdded, 1);  // nothing known of it yet
+  window->RefreshLists(kRefreshSessionAdded, 2);
+  EXPECT_EQ(page->RowCount(), 0);
+  List(1, "Pat", kKindFischer);
+  List(2, "Ann", kLadderGameFlags).row.competitionId = 7;
+  window->RefreshLists(kRefreshSessionChanged, 1);
+  window->RefreshLists(kRefreshSessionChanged, 2);
+  ASSERT_EQ(page->RowCount(), 1);
+  EXPECT_STREQ(page->RowAt(0).row.hostName, "Pat");
+  ASSERT_EQ(page->HeldCount(), 1);
+  EXPECT_STREQ(page->HeldAt(0).row.hostName, "Ann");
+  // Changed again: still one row each.
+  window->RefreshLists(kRefreshSessionChanged, 1);
+  window->RefreshLists(kRefreshSessionChanged, 2);
+  EXPECT_EQ(page->RowCount(), 1);
+  EXPECT_EQ(page->HeldCount(), 1);
+}
+
 // The Games list's widths outlive the window, under the online room's
 // section in the LAN room too; a stored text of another shape changes none.
 TEST_F(CompetitionWindows, TheGamesListKeepsItsColumnWidthsBetweenWindows) {
