@@ -602,6 +602,10 @@ class Walk(lan.Walk):
         if c.ask(f"widget {COMPETITION_TABS}") == "none":
             c.menu(steps.COMPETITION_LIST)
         c.wait_widget(COMPETITION_TABS, 20)
+        # Other windows (a finished game's) may lie over its tabs: the user
+        # brings the list forward by its title bar first.
+        x, y, _, _ = c.wait_widget("Competition List")
+        c.click_at(x + 40, y - 10)
         place = c.ask(f"tab {COMPETITION_TABS}|{text}")
         if place in ("none", "") or place.startswith("error"):
             raise JourneyFailed(f"the Competition List has no tab '{text}': {place}")
@@ -986,11 +990,19 @@ class Walk(lan.Walk):
             # is refused with "Incorrect password".)
             self.ladder_info(a)
             a.click("Challenge all players")
-            # Bo's copy lists the game once its probes reach Ann's: a
-            # challenge before that finds none and makes a game of its own.
-            time.sleep(15)
+            # Bo's copy lists the game once its probes reach Ann's (15 to 30
+            # s here): a challenge before that finds none and makes a game of
+            # its own.
+            time.sleep(30)
             a.shot("waiting ladder game")
             self.ladder_challenge(b, "AnnWalk")
+            # A challenge that finds no waiting game makes one of its own,
+            # private, whose password its host is shown.
+            time.sleep(3)
+            if "password:" in b.ask("list", 5).lower():
+                b.shot("own ladder game")
+                raise JourneyFailed("Bo's challenge of Ann found no waiting game of hers and made "
+                                    "a private one of his own")
             for c in self.copies:
                 c.wait_state("the table", 120, windows=lambda w: "Game Status" in w.split("|"))
             self.wait_game_start(120)
@@ -1042,6 +1054,7 @@ class Walk(lan.Walk):
                          "Ann's invitation", 40)
             b.shot("clan invitation")
             b.click("Yes")
+            self.notice(b, "you are now part of the walkers clan")
             self.show_tab_again(b, "League")
             b.wait_until(lambda: "Walkers" in b.ask(f"cells {LEAGUE_LIST}"),
                          "the clan on Bo's League page", 30)
