@@ -990,10 +990,9 @@ class Walk(lan.Walk):
             # is refused with "Incorrect password".)
             self.ladder_info(a)
             a.click("Challenge all players")
-            # Bo's copy lists the game once its probes reach Ann's (15 to 30
-            # s here): a challenge before that finds none and makes a game of
-            # its own.
-            time.sleep(30)
+            # Bo's copy lists the game once its probes reach Ann's: a
+            # challenge before that finds none and makes a game of its own.
+            time.sleep(15)
             a.shot("waiting ladder game")
             self.ladder_challenge(b, "AnnWalk")
             # A challenge that finds no waiting game makes one of its own,
