@@ -968,7 +968,10 @@ class Walk(lan.Walk):
             a.shot("ladder wizard")
             a.click("Create Ladder")
             self.notice(a, "ladder created")
-        self.step("Ann creates a ladder with the wizard", create_ladder)
+        parts = ("ladder", "clan", "tournament")
+        walked = parts[parts.index(self.args.league_from):]
+        if "ladder" in walked:
+            self.step("Ann creates a ladder with the wizard", create_ladder)
 
         def join_ladder():
             self.show_tab_again(b, "Ladders")
@@ -977,7 +980,8 @@ class Walk(lan.Walk):
             b.shot("ladders page")
             b.click("Join this ladder")
             self.notice(b, "ladder")
-        self.step("Bo joins it from the Ladders page", join_ladder)
+        if "ladder" in walked:
+            self.step("Bo joins it from the Ladders page", join_ladder)
 
         before = {}
 
@@ -1006,7 +1010,8 @@ class Walk(lan.Walk):
                 c.wait_state("the table", 120, windows=lambda w: "Game Status" in w.split("|"))
             self.wait_game_start(120)
             self.find_colours()
-        self.step("both challenge each other from the Ladder info window", ladder_game)
+        if "ladder" in walked:
+            self.step("both challenge each other from the Ladder info window", ladder_game)
 
         def ladder_mate():
             self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
@@ -1015,7 +1020,8 @@ class Walk(lan.Walk):
                 c.wait_until(lambda c=c: self.boxed(c), "the result box", 15)
                 c.shot("result")
             self.close_result_boxes()
-        self.step("play the ladder game to a mate", ladder_mate)
+        if "ladder" in walked:
+            self.step("play the ladder game to a mate", ladder_mate)
 
         def ranking():
             for c in self.copies:
@@ -1029,7 +1035,8 @@ class Walk(lan.Walk):
                     time.sleep(5)
                 c.shot("ladder ranking")
                 print(f"[online] {c.user}'s ladder: '{before[c.user]}' -> '{after}'", flush=True)
-        self.step("the ladder's ranking changes on both screens", ranking)
+        if "ladder" in walked:
+            self.step("the ladder's ranking changes on both screens", ranking)
 
         def create_clan():
             for c in self.copies:
@@ -1045,7 +1052,8 @@ class Walk(lan.Walk):
             # The button has the window's title: it is found by its name.
             a.click(CLAN_SEND)
             self.notice(a, "has come to life")
-        self.step("Ann, seeded with 120 games, creates a clan", create_clan)
+        if "clan" in walked:
+            self.step("Ann, seeded with 120 games, creates a clan", create_clan)
 
         def invite():
             self.from_player_list(a, "BoWalk", "Invite BoWalk to join your clan")
@@ -1057,7 +1065,8 @@ class Walk(lan.Walk):
             self.show_tab_again(b, "League")
             b.wait_until(lambda: "Walkers" in b.ask(f"cells {LEAGUE_LIST}"),
                          "the clan on Bo's League page", 30)
-        self.step("Ann invites Bo and Bo accepts", invite)
+        if "clan" in walked:
+            self.step("Ann invites Bo and Bo accepts", invite)
 
         def clan_chat():
             # Each reads the other's line as the newest of the clan chat
@@ -1069,12 +1078,14 @@ class Walk(lan.Walk):
                 reader.wait_until(lambda r=reader, t=line: t in r.ask(f"text {lan.CHAT_LIST}"),
                                   f"'{line}' in {reader.user}'s clan chat", 30)
                 reader.shot("clan chat")
-        self.step("each writes a line in the clan chat", clan_chat)
+        if "clan" in walked:
+            self.step("each writes a line in the clan chat", clan_chat)
 
         def create_tournament():
             for c in self.copies:
+                # The clan chat window carries the clan's name.
                 if c.ask(f"widget {CLAN_CHAT}") != "none":
-                    self.close_window(c, c.state().get("windows", "").split("|")[0])
+                    self.close_window(c, "Walkers")
             a.menu(CREATE_TOURNAMENT)
             a.wait_widget("createTournament", 20)
             a.click(ROUND_ROBIN)
@@ -1190,6 +1201,8 @@ def main():
     parser.add_argument("--walk", choices=("games", "competition", "league"), default="games",
                         help="the account, lobby and rated game, the correspondence game, or "
                         "the ladder, clan and tournament")
+    parser.add_argument("--league-from", choices=("ladder", "clan", "tournament"),
+                        default="ladder", help="the league walk's first part")
     lan.add_lab_arguments(parser, "online")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")
