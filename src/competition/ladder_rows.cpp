@@ -233,6 +233,27 @@ std::int32_t FindWaitingLadderGame(const std::vector<SessionRow>& rows, const La
   return -1;
 }
 
+std::string LadderResultText(int result) {
+  switch (result) {
+    case 1:
+    case 10:
+    case 12:
+      return "black_wins";
+    case 2:
+    case 11:
+    case 13:
+      return "white_wins";
+    case 0:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+      return "*";
+    default:
+      return result >= 3 && result <= 9 ? "draw" : "?";
+  }
+}
+
 std::string LadderCreateAnswerText(int code) {
   if (code > 0)
     return "Ladder created sucesfully. You have been automatically joined to the ladder!";

@@ -81,6 +81,11 @@ CreateSessionArgs LadderGameArgs(int ladderId, int maxPlayerNumber, bool isPriva
 std::int32_t FindWaitingLadderGame(const std::vector<SessionRow>& rows, const LadderRecord& ladder,
                                    const std::string& own, const std::string& opponent);
 
+// A game result code as the web host's updateladder takes it: "white_wins",
+// "black_wins", "draw", "*" for a game without a result (0, 14 to 17),
+// "?" for any other code.
+std::string LadderResultText(int result);
+
 // The texts of the host's answers (a positive code is success).
 std::string LadderCreateAnswerText(int code);
 std::string LadderJoinAnswerText(int code);

@@ -11,6 +11,8 @@ namespace {
 // which is the second word of its tail.
 constexpr std::size_t kVariantWord = 1;
 constexpr int kVariantBlock = kLanRatingBlock + kLanRatingBlocks - 1;
+// The service's blocks: bullet, blitz, standard, variants, correspondence.
+constexpr int kServiceVariantBlock = 3;
 
 std::uint16_t Narrow(std::int32_t value) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(value, 0, 0xFFFF));
@@ -49,11 +51,17 @@ PlayerInfoRecord LanStatisticsOf(const UserRecord& user) {
   return record;
 }
 
-void StoreLanStatistics(UserRecord& user, const PlayerInfoRecord& record) {
-  for (int c = 0; c < kLanRatingBlocks; ++c) {
-    RatingCategory& block = user.onlineRatings[static_cast<std::size_t>(kLanRatingBlock + c)];
+namespace {
+
+// The record's first `count` rows into the blocks from `first`, the variant
+// bytes into block `variants`; with keepUnrated a row without a rating (0)
+// leaves the block's rating as it was.
+void StoreRows(UserRecord& user, const PlayerInfoRecord& record, int first, int count, int variants,
+               bool keepUnrated) {
+  for (int c = 0; c < count; ++c) {
+    RatingCategory& block = user.onlineRatings[static_cast<std::size_t>(first + c)];
     const RatingEntry& e = record.entries[static_cast<std::size_t>(c)];
-    block.rating = e.rating;
+    if (e.rating != 0 || !keepUnrated) block.rating = e.rating;
     block.bestRating = std::max(block.bestRating, block.rating);
     block.winsAsWhite = e.winsWhite;
     block.winsAsBlack = e.winsBlack;
@@ -62,8 +70,19 @@ void StoreLanStatistics(UserRecord& user, const PlayerInfoRecord& record) {
     block.drawsAsWhite = e.drawsWhite;
     block.drawsAsBlack = e.drawsBlack;
   }
-  std::memcpy(VariantBytes(user.onlineRatings[static_cast<std::size_t>(kVariantBlock)]),
+  std::memcpy(VariantBytes(user.onlineRatings[static_cast<std::size_t>(variants)]),
               record.extra.data(), record.extra.size());
+}
+
+}  // namespace
+
+void StoreLanStatistics(UserRecord& user, const PlayerInfoRecord& record) {
+  StoreRows(user, record, kLanRatingBlock, kLanRatingBlocks, kVariantBlock, false);
+}
+
+void StoreServiceStatistics(UserRecord& user, const PlayerInfoRecord& record) {
+  // The service rates a player only once he has played in a category.
+  StoreRows(user, record, 0, kServiceRatingBlocks, kServiceVariantBlock, true);
 }
 
 }  // namespace qv

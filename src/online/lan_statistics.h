@@ -16,11 +16,17 @@ namespace qv {
 
 inline constexpr int kLanRatingBlock = 5;  // the first LAN block of the nine
 inline constexpr int kLanRatingBlocks = 4;
+inline constexpr int kServiceRatingBlocks = 5;
 
 // The LAN blocks as the lobby's record (ratings and counters held to 16 bits).
 PlayerInfoRecord LanStatisticsOf(const UserRecord& user);
 // The record's four rows and variant bytes into the LAN blocks; a rating
 // above the best so far also becomes the best.
 void StoreLanStatistics(UserRecord& user, const PlayerInfoRecord& record);
+// The online service's stored record of the user into the five service
+// blocks (its five rows, the variant bytes into the variants block), as the
+// LAN rows go into theirs; a row the service has not rated yet (0) keeps the
+// block's rating.
+void StoreServiceStatistics(UserRecord& user, const PlayerInfoRecord& record);
 
 }  // namespace qv

@@ -93,7 +93,7 @@ void CChallengeMessage::Execute() {
 
 bool CClanTimer::OnTimer() {
   owner_.AskNextClanInvitation();
-  return owner_.Queue().empty();
+  return owner_.Idle();
 }
 
 CClanInviteMessage::CClanInviteMessage(LobbyMessageHooks* hooks) : hooks_(hooks), timer_(*this) {
@@ -129,14 +129,44 @@ void CClanInviteMessage::Execute() {
     return;
   // Anybody can put a clan id into a chat action: an invitation counts only
   // when it comes from the clan's manager.
-  if (!hooks.clanManager || !SameName(hooks.clanManager(clanId), name)) return;
+  if (!hooks.clanManager) return;
+  const std::string manager = hooks.clanManager(clanId);
+  if (manager.empty()) {
+    // A clan the list does not know yet: the list is asked again and the
+    // invitation checked on the timer's rounds.
+    const bool held = std::any_of(unlisted_.begin(), unlisted_.end(),
+                                  [clanId](const Unlisted& u) { return u.clanId == clanId; });
+    if (!held && static_cast<int>(unlisted_.size()) < kMaxClanInvitations)
+      unlisted_.push_back({clanId, name, 0});
+    if (hooks.refreshClans) hooks.refreshClans();
+    if (!timer_.Registered() && hooks.addTimer) timer_.SetHandle(hooks.addTimer(&timer_));
+    return;
+  }
+  if (!SameName(manager, name)) return;
   if (std::find(queue_.begin(), queue_.end(), clanId) != queue_.end()) return;
   queue_.push_back(clanId);
   if (!AskNextClanInvitation() && !timer_.Registered() && hooks.addTimer)
     timer_.SetHandle(hooks.addTimer(&timer_));
 }
 
+void CClanInviteMessage::CheckUnlisted() {
+  const LobbyMessageHooks* hooks = hooks_;
+  for (auto it = unlisted_.begin(); it != unlisted_.end();) {
+    const std::string manager =
+        hooks != nullptr && hooks->clanManager ? hooks->clanManager(it->clanId) : std::string();
+    if (manager.empty() && ++it->rounds < kClanListWaitRounds) {
+      ++it;
+      continue;
+    }
+    if (!manager.empty() && SameName(manager, it->sender) &&
+        std::find(queue_.begin(), queue_.end(), it->clanId) == queue_.end())
+      queue_.push_back(it->clanId);
+    it = unlisted_.erase(it);
+  }
+}
+
 bool CClanInviteMessage::AskNextClanInvitation() {
+  CheckUnlisted();
   const LobbyMessageHooks* hooks = hooks_;
   const std::int32_t ownClan = hooks != nullptr && hooks->ownClanId ? hooks->ownClanId() : -1;
   while (!queue_.empty()) {

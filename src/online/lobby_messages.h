@@ -38,6 +38,8 @@ struct LobbyMessageHooks {
   std::function<std::string(std::int32_t clanId)> clanManager;
   // Online message 157; false when another message is pending.
   std::function<bool(std::int32_t clanId)> offerClan;
+  // Asks the clan list again (an invitation named a clan it lacks).
+  std::function<void()> refreshClans;
   std::function<std::uint8_t(CNetworkTimer* timer)> addTimer;  // kNoTimer when refused
   std::function<void(std::uint8_t handle)> removeTimer;
 };
@@ -53,6 +55,8 @@ std::string ClanChatText(std::int32_t clanId, std::string_view line);
 
 inline constexpr int kMaxClanInvitations = 20;
 inline constexpr std::uint32_t kClanTimerMs = 5000;
+// Timer rounds an invitation waits for its clan to reach the clan list.
+inline constexpr int kClanListWaitRounds = 6;
 
 class CChallengeMessage final : public CNetworkMessage {
  public:
@@ -90,11 +94,23 @@ class CClanInviteMessage final : public CNetworkMessage {
   // The invitation being offered; 0 when none.
   std::int32_t NextClanInvitation() const { return queue_.empty() ? 0 : queue_.front(); }
   const std::vector<std::int32_t>& Queue() const { return queue_; }
+  // Nothing is queued or waits for the clan list.
+  bool Idle() const { return queue_.empty() && unlisted_.empty(); }
   bool TimerRegistered() const { return timer_.Registered(); }
 
  private:
+  // An invitation to a clan the list did not know yet (founded after it was
+  // read): checked against the list asked again.
+  struct Unlisted {
+    std::int32_t clanId = 0;
+    std::string sender;
+    int rounds = 0;
+  };
+  void CheckUnlisted();
+
   LobbyMessageHooks* hooks_;
   std::vector<std::int32_t> queue_;
+  std::vector<Unlisted> unlisted_;
   CClanTimer timer_;
   std::uint8_t storage_[4] = {};
 };

@@ -684,6 +684,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   if (own && (info.flags & kSessionTournament) != 0 && front_.IsServiceMode() && result != 0 &&
       (result < 14 || result > 16) && services_.reportTournamentGame)
     services_.reportTournamentGame(info.eventId, result, localWhite);
+  if (own && (info.flags & kSessionLadder) != 0 && front_.IsServiceMode() && decisive &&
+      services_.reportLadderGame)
+    services_.reportLadderGame(info.eventId, PlayerName(game, 1), PlayerName(game, 0), result);
   if (own && IsRatedSession() && !lesson && decisive && !front_.IsServiceMode() &&
       game->CursorPly() > 0) {
     const int category = TimeControlCategory(info.flags, info.time1, info.time2);

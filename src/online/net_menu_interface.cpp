@@ -181,9 +181,11 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, localAddress);
   QV_VISIT_SLOT(visit, table, userStatistics);
   QV_VISIT_SLOT(visit, table, saveUserStatistics);
+  QV_VISIT_SLOT(visit, table, saveServiceProfile);
   QV_VISIT_SLOT(visit, table, tickCount);
   QV_VISIT_SLOT(visit, table, watchScheduledMatch);
   QV_VISIT_SLOT(visit, table, reportTournamentGame);
+  QV_VISIT_SLOT(visit, table, reportLadderGame);
   QV_VISIT_SLOT(visit, table, runPendingAction);
   QV_VISIT_SLOT(visit, table, enterSimulSession);
   QV_VISIT_SLOT(visit, table, closeSimulWindow);
@@ -922,9 +924,11 @@ void CNetMenuInterface::OnConnectionEvent(int code, std::uint16_t playerId, cons
 }
 
 void CNetMenuInterface::CopyProfileToUser() {
+  // The service's record goes to the service's blocks; the LAN blocks keep
+  // the LAN ratings.
   PlayerInfoRecord own;
-  if (front_.GetOwnPlayerRecord(own) && services_.saveUserStatistics)
-    services_.saveUserStatistics(own);
+  if (front_.GetOwnPlayerRecord(own) && services_.saveServiceProfile)
+    services_.saveServiceProfile(own);
 }
 
 void CNetMenuInterface::PostStartOnlineGame() {

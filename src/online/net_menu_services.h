@@ -110,6 +110,10 @@ struct NetMenuServices {
   std::function<std::string()> localAddress;
   std::function<PlayerInfoRecord()> userStatistics;
   std::function<void(const PlayerInfoRecord& record)> saveUserStatistics;
+  // The online service's stored record of the user, once read and written
+  // back at log-in, into the user record's service blocks (what the
+  // competition windows' experience checks count).
+  std::function<void(const PlayerInfoRecord& record)> saveServiceProfile;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::uint32_t()> tickCount;
   // Run at the end of every poll step: the watch over the user's next
@@ -141,6 +145,11 @@ struct NetMenuServices {
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.
   std::function<void(std::int32_t tournamentId, int result, bool localWhite)> reportTournamentGame;
+  // A ladder game's end, told by each of its players (online service): the
+  // web host books it once both reports agree.
+  std::function<void(std::int32_t ladderId, const std::string& white, const std::string& black,
+                     int result)>
+      reportLadderGame;
   // A board of an exhibition the user played ended (online service): its
   // points for the web host, with that board's two players and their
   // ratings; rated says the board's game counts for the player's rating,

@@ -9,6 +9,9 @@
 // clock forward; --web-ladder-experience <games>:<rating> sets what a player
 // needs to create a ladder (50:1200 unless told); --web-clan-experience
 // <games> what he needs to create a clan (100 unless told).
+// --test-seed-player <name>:<games>:<rating> (repeatable, for walk-throughs
+// and tests only) shows the player's record with at least that many games
+// and that rating (seeded_players.h).
 #include <signal.h>
 
 #include <cstdio>
@@ -34,7 +37,8 @@ int Usage() {
       "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
       "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
       "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on] "
-      "[--web-ladder-experience <games>:<rating>] [--web-clan-experience <games>]\n");
+      "[--web-ladder-experience <games>:<rating>] [--web-clan-experience <games>] "
+      "[--test-seed-player <name>:<games>:<rating>]...\n");
   return 2;
 }
 
@@ -96,6 +100,9 @@ int main(int argc, char** argv) {
       char tail = 0;
       if (std::sscanf(value.c_str(), "%d%c", &games, &tail) != 1 || games < 0) return Usage();
       web.clans.experienceGames = games;
+    } else if (arg == "--test-seed-player") {
+      if (!qv::ParseSeededPlayer(value, options.seededPlayers)) return Usage();
+      web.seededPlayers = options.seededPlayers;
     } else {
       return Usage();
     }

@@ -1277,7 +1277,15 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
       error = kHostBadRequest;
     } else {
       const std::string owner = request.player.empty() ? c.user : request.player;
-      if (!store_.ReadData(owner, request.item, request.word1, request.word2, request.bytes)) {
+      bool found =
+          store_.ReadData(owner, request.item, request.word1, request.word2, request.bytes);
+      // A seeded player's statistics block reads raised, stored or not.
+      const auto seed = options_.seededPlayers.find(owner);
+      if (seed != options_.seededPlayers.end() && request.word1 == 0 && request.word2 == 0) {
+        if (!found) request.bytes.clear();
+        found = SeedStatisticsBlock(seed->second, request.bytes) || found;
+      }
+      if (!found) {
         error = kHostNoSuchData;
       } else {
         PxList data;

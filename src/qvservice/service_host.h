@@ -37,6 +37,7 @@
 #include "qvservice/host_lobby.h"
 #include "qvservice/nat_server.h"
 #include "qvservice/password_workers.h"
+#include "qvservice/seeded_players.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 
@@ -49,6 +50,7 @@ struct HostOptions {
   std::string listenAddress = "127.0.0.1";
   std::uint16_t routerPort = 0;
   std::string portsFile;
+  SeededPlayers seededPlayers;  // test only: records raised when read
 };
 
 // Error numbers the host answers with.

@@ -162,6 +162,22 @@ struct WebHost::State {
   void ServeMessages(httplib::Response& res, const std::string& account, const std::string& user);
   void ServeProfile(httplib::Response& res, std::int64_t playerId);
   std::int64_t Now() const { return static_cast<std::int64_t>(std::time(nullptr)) + clockOffset; }
+  struct Experience {
+    int games = 0;
+    int rating = 0;
+  };
+  // What the creation checks compare: the player's counted games and
+  // rating, raised by a test seed.
+  Experience ExperienceOf(const std::string& account) {
+    const ResultTally tally = store.Tally(account);
+    Experience seen{tally.wins + tally.draws + tally.losses, store.Rating(account)};
+    const auto seed = options.seededPlayers.find(account);
+    if (seed != options.seededPlayers.end()) {
+      seen.games = std::max(seen.games, seed->second.games);
+      seen.rating = std::max(seen.rating, seed->second.rating);
+    }
+    return seen;
+  }
   // The ladder scripts; false for another script.
   bool ServeLadders(const std::string& script, const std::string& account,
                     const WebQueryPairs& query, httplib::Response& res);
@@ -268,11 +284,10 @@ bool WebHost::State::ServeLadders(const std::string& script, const std::string& 
       answerCode(kLadderBadInput);
       return true;
     }
-    const ResultTally tally = store.Tally(account);
+    const Experience seen = ExperienceOf(account);
     answerCode(ladders.Create(account, static_cast<int>(QueryNumber(query, "rp", -1)),
-                              static_cast<int>(QueryNumber(query, "length", -1)),
-                              tally.wins + tally.draws + tally.losses, store.Rating(account),
-                              Now()));
+                              static_cast<int>(QueryNumber(query, "length", -1)), seen.games,
+                              seen.rating, Now()));
   } else if (script == "/requests/joinladder.php") {
     answerCode(ladders.Join(account, ladderId, Now()));
   } else if (script == "/requests/getladders.php") {
@@ -359,9 +374,8 @@ bool WebHost::State::ServeClans(const std::string& script, const std::string& ac
   };
   if (name == "createclan.php") {
     const std::string clanName = QueryText(query, "name");
-    const ResultTally tally = store.Tally(account);
     const std::int64_t id = clans.Create(account, clanName, QueryText(query, "desc"),
-                                         tally.wins + tally.draws + tally.losses, Now());
+                                         ExperienceOf(account).games, Now());
     answerCode(id, {std::to_string(id), clanName});
   } else if (name == "joinclan.php") {
     std::string clanName;

@@ -69,6 +69,7 @@
 
 #include "qvservice/clan_store.h"
 #include "qvservice/ladder_store.h"
+#include "qvservice/seeded_players.h"
 
 namespace qv {
 
@@ -94,6 +95,7 @@ struct WebHostOptions {
   bool testClock = false;  // serves test/advanceclock.php
   LadderStoreOptions ladders;
   ClanStoreOptions clans;
+  SeededPlayers seededPlayers;  // test only: raise the creation checks' games and rating
 };
 
 class WebHost {

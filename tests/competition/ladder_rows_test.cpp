@@ -165,6 +165,20 @@ TEST(LadderRows, ALadderGameIsARatedFifteenMinuteSessionOfItsLadder) {
   EXPECT_EQ(LadderGameArgs(12, 1, true).spectatorLimit, 0);
 }
 
+// What the web host's updateladder reads: each result code's side, a game
+// without a result, and a code no game ends with.
+TEST(LadderRows, AResultTravelsAsTheWebHostsWord) {
+  const struct {
+    int result;
+    const char* text;
+  } kCases[] = {{1, "black_wins"},  {10, "black_wins"}, {12, "black_wins"}, {2, "white_wins"},
+                {11, "white_wins"}, {13, "white_wins"}, {3, "draw"},        {9, "draw"},
+                {0, "*"},           {14, "*"},          {17, "*"},          {18, "?"},
+                {-1, "?"}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(LadderResultText(c.result), c.text) << c.result;
+}
+
 TEST(LadderRows, EveryAnswerOfTheHostHasItsText) {
   EXPECT_EQ(LadderCreateAnswerText(-16).substr(0, 31), "You're not experienced enough (");
   EXPECT_EQ(LadderCreateAnswerText(-21),

@@ -192,7 +192,8 @@ class Copy(journey.Journey):
         env["QV_JOURNEY_SOCKET"] = self.socket_path
         self.log = open(self.log_path, "ab")
         self.program = subprocess.Popen(
-            ["ip", "netns", "exec", self.namespace, os.path.join(self.folder, "qvtw")],
+            ["ip", "netns", "exec", self.namespace, os.path.join(self.folder, "qvtw")] +
+            list(getattr(self, "words", ())),
             cwd=self.folder, env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_until(lambda: os.path.exists(self.socket_path), "the program's start", 120)
 

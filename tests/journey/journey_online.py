@@ -33,6 +33,20 @@ late from the Player List; the knight Ann puts on the teaching board
 reaches both, the chat heads its members "Students:", and her quiz is
 answered right by Bo and wrong by Cy.
 
+The league walk (--walk league) takes them through the competitions: Ann
+(started with the unlock-all switch, her record seeded by the service's
+test-only --test-seed-player with 120 games) creates a ladder with its
+wizard, Bo joins it from the Ladders page, Ann challenges all its players
+and Bo challenges her from the Ladder info window, which brings him to her
+game; they play it to a mate and the ladder's ranking moves on both screens.
+Ann then founds a clan, invites Bo from the Player List, Bo accepts, and
+each writes a line in the clan chat. Last Ann creates a round robin
+tournament with its wizard, Bo joins it, the service's clock is moved to its
+start with the test-only control (asked by the lab's scripted client,
+tests/netplay_driver), both are brought to their game, play it to a mate,
+and the standings show the result. The service runs with the ladder
+creator's demand waived and its test clock served.
+
 Each copy has a PulseAudio server of its own, with two null sinks: the
 program plays into "speaker" (whose monitor the walk records) and captures
 what the walk plays into "mic".
@@ -103,6 +117,28 @@ CC_CHALLENGES_LIST = "control5647"
 CC_JOIN = "control5463"
 CC_CREATE = "control5651"
 CC_REMATCH_WINDOW = "ccGameOver"
+# The league walk: Create Ladder, the Ladders page's list, the Ladder info
+# window's player list; the switch that unlocks everything, on Ann's
+# command line; the test seed that gives her a clan founder's record.
+CREATE_LADDER = 40228
+LADDERS_LIST = "control4014"
+LADDER_PLAYERS = "control4010"
+# Create Clan, the clan dialog's name, description and send button, the
+# League page's list, the clan chat window and its input line.
+CREATE_CLAN = 40242
+CLAN_NAME = "control5559"
+CLAN_DESCRIPTION = "control5560"
+CLAN_SEND = "control5447"
+LEAGUE_LIST = "control5557"
+CLAN_CHAT = "clanChat"
+# Create Tournament, the wizard's Round Robin choice, the Tournaments page's
+# list and the Tournament info window's players (the standings).
+CREATE_TOURNAMENT = 40091
+ROUND_ROBIN = "control5485"
+TOURNAMENTS_LIST = "control5505"
+TOURNAMENT_PLAYERS = "control4010"
+UNLOCK_ALL = "-ndddoaypxjeyln"
+ANN_SEED = "AnnWalk:120:0"
 # The in-game chat window's voice button.
 VOICE = "voiceButton"
 SOUND_RATE = 22050
@@ -294,7 +330,8 @@ class Walk(lan.Walk):
             ["ip", "netns", "exec", self.lab.name("s"), os.path.abspath(self.args.qvservice),
              "--data", os.path.join(out, "service-data"), "--listen",
              f"{SERVICE}:{ROUTER_PORT}", "--ports-file", ports, "--web",
-             f"{SERVICE}:{WEB_PORT}", "--web-px-ini", ini], stdout=log, stderr=subprocess.STDOUT)
+             f"{SERVICE}:{WEB_PORT}", "--web-px-ini", ini] + self.service_options(),
+            stdout=log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
         while not os.path.exists(ports):
             if time.monotonic() > deadline or self.service.poll() is not None:
@@ -307,6 +344,14 @@ class Walk(lan.Walk):
                     f"IRCIP0={SERVICE}\nIRCPort0={given.get('chat', '0')}\n")
             if "nat" in given:
                 f.write(f"NATServerIP0={SERVICE}\nNATServerPort0={given['nat']}\n")
+
+    def service_options(self):
+        """The league walk's service waives the ladder creator's games and
+        rating, serves the clock control and seeds Ann's record."""
+        if self.args.walk != "league":
+            return []
+        return ["--web-ladder-experience", "0:0", "--web-test-clock", "on",
+                "--test-seed-player", ANN_SEED]
 
     # --- what a user does ------------------------------------------------------
 
@@ -585,6 +630,10 @@ class Walk(lan.Walk):
         if c.ask(f"widget {COMPETITION_TABS}") == "none":
             c.menu(steps.COMPETITION_LIST)
         c.wait_widget(COMPETITION_TABS, 20)
+        # Other windows (a finished game's) may lie over its tabs: the user
+        # brings the list forward by its title bar first.
+        x, y, _, _ = c.wait_widget("Competition List")
+        c.click_at(x + 40, y - 10)
         place = c.ask(f"tab {COMPETITION_TABS}|{text}")
         if place in ("none", "") or place.startswith("error"):
             raise JourneyFailed(f"the Competition List has no tab '{text}': {place}")
@@ -820,6 +869,319 @@ class Walk(lan.Walk):
             self.first_row(b, CC_CHALLENGES_LIST, "the rematch challenge on Bo's page")
         self.step("Ann asks for a rematch", rematch)
 
+    # --- the league walk ---------------------------------------------------------
+
+    def ladder_info(self, c):
+        """The Ladders page's first ladder in its Ladder info window (opened
+        afresh, so it asks the host); the players' rows once both are in."""
+        if c.ask("widget ladderInfo") != "none":
+            self.close_window(c, "Ladder info")
+        self.show_tab_again(c, "Ladders")
+        x, y, _, _ = self.first_row(c, LADDERS_LIST, "the ladder on the Ladders page")
+        c.click_at(x + 40, y + 30)
+        c.click("View ladder information")
+        c.wait_widget("ladderInfo", 20)
+        c.wait_until(lambda: all(c.ask(f"row {LADDER_PLAYERS} {name}") != "none"
+                                 for name in ("AnnWalk", "BoWalk")),
+                     "both players in the Ladder info window", 30)
+        return c.ask(f"cells {LADDER_PLAYERS}")
+
+    def ladder_challenge(self, c, opponent, seconds=30):
+        """"Challenge <opponent>" from the menu of his row in the Ladder
+        info window; offered once the window knows him in the lobby."""
+        self.ladder_info(c)
+        deadline = time.monotonic() + seconds
+        while True:
+            x, y, w, h = (int(v) for v in c.ask(f"row {LADDER_PLAYERS} {opponent}").split())
+            c.xdotool("mousemove", x + w // 2, y + h // 2)
+            c.xdotool("click", "3")
+            c.wait_until(lambda: c.state().get("popup", "").startswith("QMenu"),
+                         "the ladder player's menu", 10)
+            place = c.ask(f"popup Challenge {opponent}")
+            if place not in ("none", "error: greyed"):
+                c.shot("ladder challenge")
+                x, y, w, h = (int(v) for v in place.split())
+                c.click_at(x + w // 2, y + h // 2)
+                return
+            c.shot("ladder challenge greyed")
+            c.key("Escape")
+            if time.monotonic() > deadline:
+                raise JourneyFailed(f"'Challenge {opponent}' stayed greyed in {c.user}'s "
+                                    f"Ladder info window ('{place}')")
+            time.sleep(2)
+            self.ladder_info(c)
+
+    def close_result_boxes(self):
+        """Each user reads the result and the rating notice, if one comes."""
+        for c in self.copies:
+            if c.state().get("modal", "").endswith("|Game Over"):
+                c.click("OK")
+                c.wait_until(lambda c=c: not c.state().get("modal", "").endswith("|Game Over"),
+                             "the result box to close", 10)
+            try:
+                c.wait_until(lambda c=c: "your new rating is" in c.ask("list", 5).lower(),
+                             "the rating change", 20)
+                c.shot("rating")
+                c.click("OK")
+            except JourneyFailed:
+                c.shot("no rating notice")
+
+    def clan_chat_line(self, c, line):
+        """Opens the clan's chat from its Clan info window (League page) and
+        writes a line in it."""
+        if c.ask(f"widget {CLAN_CHAT}") == "none":
+            self.show_tab_again(c, "League")
+            x, y, _, _ = self.first_row(c, LEAGUE_LIST, "the clan on the League page")
+            c.click_at(x + 40, y + 30)
+            c.click("View clan information")
+            c.wait_widget("clanInfo", 20)
+            c.shot("clan info")
+            c.wait_until(lambda: c.ask("widget Clan chat") != "none", "Clan chat", 20)
+            c.click("Clan chat")
+        x, y, w, h = c.wait_widget(CLAN_CHAT, 20)
+        # The input line runs along the window's foot; an empty line only
+        # brings the window forward.
+        c.click_at(x + w // 2, y + h - 12)
+        if line:
+            c.type(line)
+            c.key("Return")
+
+    def advance_service_clock(self, seconds):
+        """Moves the web host's clock forward with its test-only control,
+        asked by the lab's scripted client (logged in as an account of its
+        own) from inside the service's namespace."""
+        out = os.path.abspath(self.args.out)
+        folder = os.path.join(out, "clock-client")
+        os.makedirs(folder, exist_ok=True)
+        script = os.path.join(folder, "clock.txt")
+        with open(script, "w") as f:
+            f.write(f"service http://{SERVICE}:{WEB_PORT}/pxinit.php?user=%s&dp=%s\n"
+                    f"web http://{SERVICE}:{WEB_PORT}\n"
+                    "account ClockHand pw-clock-1\nlogin ClockHand pw-clock-1\n"
+                    f"tourney clock {seconds}\n")
+        done = subprocess.run(["ip", "netns", "exec", self.lab.name("s"),
+                               os.path.abspath(self.args.driver), folder, script],
+                              capture_output=True, text=True, timeout=90)
+        if done.returncode != 0:
+            raise JourneyFailed(f"the clock control failed: {done.stdout[-300:]} "
+                                f"{done.stderr[-300:]}")
+
+    def tournament_info(self, c):
+        """The Tournaments page's first tournament in its info window."""
+        if c.ask("widget tournamentInfo") != "none":
+            self.close_window(c, "Tournament info")
+        self.show_tab_again(c, "Tournaments")
+        x, y, _, _ = self.first_row(c, TOURNAMENTS_LIST, "the tournament on the Tournaments page")
+        c.click_at(x + 40, y + 30)
+        c.click("View tournament info")
+        c.wait_widget("tournamentInfo", 20)
+
+    def league(self):
+        self.ann.words = (UNLOCK_ALL,)
+        self.step("start qvservice and both copies",
+                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("create accounts and enter the online room",
+                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+        a, b = self.ann, self.bo
+
+        def create_ladder():
+            a.wait_until(lambda: not a.ask(f"menupoint {CREATE_LADDER}").startswith("error: greyed"),
+                         "Create Ladder to be offered", 60)
+            a.menu(CREATE_LADDER)
+            a.wait_widget("createLadder", 20)
+            for _ in range(2):
+                a.shot("ladder wizard")
+                a.click("Next >")
+            a.shot("ladder wizard")
+            a.click("Create Ladder")
+            self.notice(a, "ladder created")
+        parts = ("ladder", "clan", "tournament")
+        walked = parts[parts.index(self.args.league_from):]
+        if "ladder" in walked:
+            self.step("Ann creates a ladder with the wizard", create_ladder)
+
+        def join_ladder():
+            self.show_tab_again(b, "Ladders")
+            x, y, _, _ = self.first_row(b, LADDERS_LIST, "Ann's ladder on Bo's Ladders page")
+            b.click_at(x + 40, y + 30)
+            b.shot("ladders page")
+            b.click("Join this ladder")
+            self.notice(b, "ladder")
+        if "ladder" in walked:
+            self.step("Bo joins it from the Ladders page", join_ladder)
+
+        before = {}
+
+        def ladder_game():
+            for c in self.copies:
+                before[c.user] = self.ladder_info(c)
+            # Ann's challenge to all members makes an open ladder game; Bo's
+            # challenge of Ann finds it and joins it. (A challenge of Bo alone
+            # makes a private game whose password Bo is never given: his join
+            # is refused with "Incorrect password".)
+            self.ladder_info(a)
+            a.click("Challenge all players")
+            # Bo's copy lists the game once its probes reach Ann's: a
+            # challenge before that finds none and makes a game of its own.
+            time.sleep(15)
+            a.shot("waiting ladder game")
+            self.ladder_challenge(b, "AnnWalk")
+            # A challenge that finds no waiting game makes one of its own,
+            # private, whose password its host is shown.
+            time.sleep(3)
+            if "password:" in b.ask("list", 5).lower():
+                b.shot("own ladder game")
+                raise JourneyFailed("Bo's challenge of Ann found no waiting game of hers and made "
+                                    "a private one of his own")
+            for c in self.copies:
+                c.wait_state("the table", 120, windows=lambda w: "Game Status" in w.split("|"))
+            self.wait_game_start(120)
+            self.find_colours()
+        if "ladder" in walked:
+            self.step("both challenge each other from the Ladder info window", ladder_game)
+
+        def ladder_mate():
+            self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
+            for c in self.copies:
+                c.wait_state("the mate", 20, result=lambda r: r not in ("", "0"))
+                c.wait_until(lambda c=c: self.boxed(c), "the result box", 15)
+                c.shot("result")
+            self.close_result_boxes()
+        if "ladder" in walked:
+            self.step("play the ladder game to a mate", ladder_mate)
+
+        def ranking():
+            for c in self.copies:
+                deadline = time.monotonic() + 60
+                while True:
+                    after = self.ladder_info(c)
+                    if after != before[c.user]:
+                        break
+                    if time.monotonic() > deadline:
+                        raise JourneyFailed(f"{c.user}'s ladder ranking stayed '{after}'")
+                    time.sleep(5)
+                c.shot("ladder ranking")
+                print(f"[online] {c.user}'s ladder: '{before[c.user]}' -> '{after}'", flush=True)
+        if "ladder" in walked:
+            self.step("the ladder's ranking changes on both screens", ranking)
+
+        def create_clan():
+            for c in self.copies:
+                if c.ask("widget ladderInfo") != "none":
+                    self.close_window(c, "Ladder info")
+            a.menu(CREATE_CLAN)
+            a.wait_widget("createClan", 20)
+            a.click(CLAN_NAME)
+            a.type("Walkers")
+            a.click(CLAN_DESCRIPTION)
+            a.type("Ann and Bo walk the league")
+            a.shot("create clan")
+            # The button has the window's title: it is found by its name.
+            a.click(CLAN_SEND)
+            self.notice(a, "has come to life")
+        if "clan" in walked:
+            self.step("Ann, seeded with 120 games, creates a clan", create_clan)
+
+        def invite():
+            self.from_player_list(a, "BoWalk", "Invite BoWalk to join your clan")
+            b.wait_until(lambda: "invited you to join" in b.ask("list", 5).lower(),
+                         "Ann's invitation", 40)
+            b.shot("clan invitation")
+            b.click("Yes")
+            self.notice(b, "you are now part of the walkers clan")
+            self.show_tab_again(b, "League")
+            b.wait_until(lambda: "Walkers" in b.ask(f"cells {LEAGUE_LIST}"),
+                         "the clan on Bo's League page", 30)
+        if "clan" in walked:
+            self.step("Ann invites Bo and Bo accepts", invite)
+
+        def clan_chat():
+            # Each reads the other's line as the newest of the clan chat
+            # (the window is made the active one, so its list is the one read).
+            for writer, reader, line in ((a, b, "hello clan from Ann"),
+                                         (b, a, "hello Ann from Bo")):
+                self.clan_chat_line(writer, line)
+                self.clan_chat_line(reader, "")
+                reader.wait_until(lambda r=reader, t=line: t in r.ask(f"text {lan.CHAT_LIST}"),
+                                  f"'{line}' in {reader.user}'s clan chat", 30)
+                reader.shot("clan chat")
+        if "clan" in walked:
+            self.step("each writes a line in the clan chat", clan_chat)
+
+        def create_tournament():
+            for c in self.copies:
+                # The clan chat window carries the clan's name.
+                if c.ask(f"widget {CLAN_CHAT}") != "none":
+                    self.close_window(c, "Walkers")
+            a.menu(CREATE_TOURNAMENT)
+            a.wait_widget("createTournament", 20)
+            a.click(ROUND_ROBIN)
+            # Fast, the first time control, the start in ten minutes, the
+            # slots and rating range offered.
+            for _ in range(5):
+                a.shot("tournament wizard")
+                a.click("Next >")
+            a.shot("tournament wizard")
+            a.click("Finish")
+            self.notice(a, "tournament")
+        self.step("Ann creates a round robin tournament with the wizard", create_tournament)
+
+        def join_tournament():
+            self.tournament_info(b)
+            b.shot("tournament info")
+            b.click("Join tournament")
+            steps.answer_questions(b, "Yes", 3)
+            self.notice(b, "tournament")
+            self.tournament_info(a)
+            a.wait_until(lambda: a.ask(f"row {TOURNAMENT_PLAYERS} BoWalk") != "none",
+                         "Bo among the tournament's players", 30)
+        self.step("Bo joins it from the Tournaments page", join_tournament)
+
+        def round_one():
+            self.advance_service_clock(600)
+            # The copies hear the start from the host and bring their users
+            # to the game, asking on the way; each answers Yes.
+            deadline = time.monotonic() + 180
+            while True:
+                for c in self.copies:
+                    if c.ask("widget Yes") != "none":
+                        c.shot("tournament question")
+                        c.click("Yes")
+                if all("Game Status" in c.state().get("windows", "").split("|")
+                       and c.state().get("plies") == "0" for c in self.copies):
+                    break
+                if time.monotonic() > deadline:
+                    raise JourneyFailed("the tournament's first round did not bring both to "
+                                        "their game")
+                time.sleep(2)
+            self.wait_game_start(60)
+            self.find_colours()
+        self.step("the host's clock reaches round 1 and both come to their game", round_one)
+
+        def tournament_mate():
+            self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
+            for c in self.copies:
+                c.wait_state("the mate", 20, result=lambda r: r not in ("", "0"))
+                c.shot("result")
+            self.close_result_boxes()
+        self.step("play the tournament game to a mate", tournament_mate)
+
+        def standings():
+            for c in self.copies:
+                deadline = time.monotonic() + 60
+                while True:
+                    self.tournament_info(c)
+                    first = c.ask(f"cells {TOURNAMENT_PLAYERS}")
+                    if "1" in first.split("|")[1:]:
+                        break
+                    if time.monotonic() > deadline:
+                        raise JourneyFailed(f"{c.user}'s standings show '{first}'")
+                    time.sleep(5)
+                c.shot("standings")
+                print(f"[online] {c.user}'s standings lead: '{first}'", flush=True)
+        self.step("the standings show the result", standings)
+
     def step_without_programs(self, name, action):
         """A step after which the programs are not running: its screenshots
         show the empty screens."""
@@ -878,8 +1240,9 @@ class Walk(lan.Walk):
 
     def chosen_walk(self):
         """The walk this run takes: the account, lobby and rated game, the
-        competitions, the two-board simul or the lesson (--walk)."""
-        return {"competition": self.competition, "simul": self.simul,
+        competitions, the ladder, clan and tournament, the two-board simul or
+        the lesson (--walk)."""
+        return {"competition": self.competition, "league": self.league, "simul": self.simul,
                 "lesson": self.lesson}.get(self.args.walk, self.walk)
 
     def run(self):
@@ -896,21 +1259,29 @@ def main():
     parser.add_argument("--program", action="append", required=True)
     parser.add_argument("--program-folder", required=True)
     parser.add_argument("--qvservice", required=True)
+    parser.add_argument("--driver", help="the lab's scripted client (tests/netplay_driver), "
+                        "which moves the service's test clock in the league walk")
     parser.add_argument("--out", required=True)
     parser.add_argument("--width", type=int, default=1024)
     parser.add_argument("--height", type=int, default=768)
     parser.add_argument("--hang-seconds", type=float, default=30)
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
-    parser.add_argument("--walk", choices=("games", "competition", "simul", "lesson"),
+    parser.add_argument("--walk", choices=("games", "competition", "league", "simul", "lesson"),
                         default="games",
-                        help="the account, lobby and rated game, the competitions, a two-board "
-                             "simultaneous exhibition, or a lesson with a quiz")
+                        help="the account, lobby and rated game, the correspondence game, the "
+                        "ladder, clan and tournament, a two-board simultaneous exhibition, or a "
+                        "lesson with a quiz")
+    parser.add_argument("--league-from", choices=("ladder", "clan", "tournament"),
+                        default="ladder", help="the league walk's first part")
     lan.add_lab_arguments(parser, "online")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")
     args = parser.parse_args()
     args.valgrind = False
+    if args.driver is None:
+        args.driver = os.path.join(os.path.dirname(os.path.abspath(args.qvservice)), "..", "tests",
+                                   "netplay_driver")
     args.fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
     os.makedirs(args.out, exist_ok=True)
     try:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/game_result.h"
 #include "lan_pair.h"
@@ -54,7 +55,54 @@ TEST(LanStatistics, TheFourLanBlocksTravelAsTheLobbysRowsAndBack) {
   EXPECT_EQ(back.extra, changed.extra);
 }
 
+// The service's stored record of the user fills the five service blocks,
+// which the experience checks count (a rating only where the service has
+// one), and leaves the LAN blocks alone.
+TEST(LanStatistics, TheServicesRecordGoesToTheServiceBlocksOnly) {
+  UserRecord user;
+  for (int i = 0; i < 9; ++i)
+    user.onlineRatings[static_cast<std::size_t>(i)].rating = 1000 + i;
+  PlayerInfoRecord stored;
+  for (int c = 0; c < kServiceRatingBlocks; ++c)
+    stored.entries[static_cast<std::size_t>(c)].rating = static_cast<std::uint16_t>(1500 + c);
+  stored.entries[4].rating = 0;  // not rated by the service yet
+  stored.entries[kCategoryStandard].drawsWhite = 60;
+  stored.entries[kCategoryStandard].drawsBlack = 60;
+  stored.extra[0] = 5;
+  UserRecord written = user;
+  StoreServiceStatistics(written, stored);
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(written.onlineRatings[static_cast<std::size_t>(c)].rating, 1500 + c) << c;
+  EXPECT_EQ(written.onlineRatings[4].rating, 1004);
+  EXPECT_EQ(written.onlineRatings[kCategoryStandard].drawsAsWhite, 60);
+  EXPECT_EQ(written.onlineRatings[kCategoryStandard].drawsAsBlack, 60);
+  for (int i = kLanRatingBlock; i < 9; ++i)
+    EXPECT_EQ(written.onlineRatings[static_cast<std::size_t>(i)],
+              user.onlineRatings[static_cast<std::size_t>(i)])
+        << i;
+}
+
 using LanRatedGame = testing_lan::LanPair;
+
+// The service's persistent-storage engine, once it has stored the record
+// read at log-in, has the controller copy it to the user: into the service
+// blocks, never over the LAN ratings.
+TEST_F(LanRatedGame, TheStoredServiceRecordIsCopiedAsTheServiceProfile) {
+  std::vector<std::string> saved;
+  a_->controller.Hooks().saveUserStatistics = [&saved](const PlayerInfoRecord&) {
+    saved.push_back("lan");
+  };
+  a_->controller.Hooks().saveServiceProfile = [&saved](const PlayerInfoRecord& r) {
+    saved.push_back("service " + std::to_string(r.entries[kCategoryStandard].drawsWhite));
+  };
+  As(*a_);
+  a_->front.SetMode(kModeLan);
+  a_->front.Command(1);
+  ASSERT_NE(a_->connection, nullptr);
+  a_->connection->ownRecord.entries[kCategoryStandard].drawsWhite = 60;
+  a_->controller.CopyProfileToUser();
+  EXPECT_EQ(saved, std::vector<std::string>{"service 60"});
+}
 
 // A rated blitz game won by the host: its new rating and the win reach the
 // user's record through the controller's hooks, and the lobby's record and

@@ -161,6 +161,34 @@ TEST_F(LobbyMessagesTest, ClanInvitationsWaitForAFreePromptAndAreOfferedOneAtATi
   EXPECT_EQ(static_cast<int>(invite.Queue().size()), kMaxClanInvitations);
 }
 
+// A clan founded after the receiver read the clan list: the list is asked
+// again and the invitation checked once it has come; it is offered when its
+// sender manages the clan, dropped when he does not, and given up when the
+// clan never comes.
+TEST_F(LobbyMessagesTest, AnInvitationToAClanNotListedYetWaitsForTheList) {
+  CClanInviteMessage invite(&hooks);
+  int refreshed = 0;
+  hooks.refreshClans = [&refreshed] { ++refreshed; };
+  Deliver(invite, kMsgClanInvite, 2, Clan(50), kKindOne);  // ada founds 50
+  Deliver(invite, kMsgClanInvite, 3, Clan(51), kKindOne);  // bob names ada's 51
+  Deliver(invite, kMsgClanInvite, 2, Clan(52), kKindOne);  // never listed
+  EXPECT_EQ(refreshed, 3);
+  EXPECT_TRUE(invite.Queue().empty());
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(timers.size(), 1u);
+
+  listedClans[50] = "ada";
+  listedClans[51] = "ada";
+  EXPECT_FALSE(timers[0]->OnTimer());
+  EXPECT_EQ(shown, std::vector<std::string>{"clan-offer:50"});
+  int rounds = 1;  // the rounds the never listed clan waited
+  do {
+    ++rounds;
+  } while (!timers[0]->OnTimer() && rounds < 100);
+  EXPECT_EQ(rounds, kClanListWaitRounds);
+  EXPECT_EQ(shown, std::vector<std::string>{"clan-offer:50"});
+}
+
 TEST_F(LobbyMessagesTest, ARegisteredClanTimerIsRemovedWithItsReceiver) {
   {
     CClanInviteMessage invite(&hooks);

@@ -1282,6 +1282,51 @@ TEST_F(NetMenuPair, TheHostAnnouncesLiveGamesAndThePlayersReportTheirEnd) {
   }
 }
 
+// Both players of a ladder game on the online service tell its end (the
+// web host books it once both agree), with the ladder and the names by
+// colour; a watcher, a LAN game, a game of no ladder or one without a
+// result tells nothing.
+TEST_F(NetMenuPair, EachPlayerReportsTheEndOfALadderGame) {
+  const struct {
+    const char* name;
+    bool service;
+    std::int32_t flags;
+    int result;
+    bool reported;
+  } cases[] = {
+      {"ladder game", true, 4 | kSessionRated | kSessionLadder, kBlackCheckmated, true},
+      {"on a LAN", false, 4 | kSessionRated | kSessionLadder, kBlackCheckmated, false},
+      {"no ladder", true, 4 | kSessionRated, kBlackCheckmated, false},
+      {"adjourned", true, 4 | kSessionRated | kSessionLadder, kGameAdjourned, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    serviceMode_ = c.service;
+    std::vector<std::string> host, guest;
+    for (auto [side, out] : {std::pair{a_.get(), &host}, std::pair{b_.get(), &guest}})
+      side->controller.Hooks().reportLadderGame = [out](std::int32_t ladder,
+                                                        const std::string& white,
+                                                        const std::string& black, int result) {
+        out->push_back(std::to_string(ladder) + " " + white + " " + black + " " +
+                       std::to_string(result));
+      };
+    StartGame(static_cast<std::int32_t>(c.flags));
+    a_->front.ActiveSession().info.eventId = 7;
+    b_->front.ActiveSession().info.eventId = 7;
+    As(*a_);
+    a_->controller.OnlineGameOver(c.result, true, a_->Game());
+    As(*b_);
+    b_->controller.OnlineGameOver(c.result, true, b_->Game());
+    const std::vector<std::string> told =
+        c.reported ? std::vector<std::string>{"7 anna bert " + std::to_string(c.result)}
+                   : std::vector<std::string>{};
+    EXPECT_EQ(host, told);
+    EXPECT_EQ(guest, told);
+  }
+}
+
 // The host tells the web host its own moves, with the position after each
 // and its ply; the guest tells none, and the host does not pass on the
 // guest's.

@@ -34,11 +34,12 @@ class ClanHostTest : public ::testing::Test {
     host.reset();
     fs::remove_all(folder);
   }
-  void StartHost(int experienceGames = 0) {
+  void StartHost(int experienceGames = 0, SeededPlayers seeds = {}) {
     WebHostOptions options;
     options.dataFolder = folder.string();
     options.testClock = true;
     options.clans.experienceGames = experienceGames;
+    options.seededPlayers = std::move(seeds);
     host = std::make_unique<WebHost>(options);
     std::string error;
     ASSERT_TRUE(host->Start(error)) << error;
@@ -82,6 +83,16 @@ class ClanHostTest : public ::testing::Test {
   fs::path folder;
   std::unique_ptr<WebHost> host;
 };
+
+// A test seed (qvservice --test-seed-player) counts as games played: 100
+// found a clan, 99 do not, whatever the rating.
+TEST_F(ClanHostTest, ATestSeedCountsAsExperience) {
+  StartHost(100, {{"carol", {100, 0}}, {"dave", {99, 2000}}});
+  auto dave = Player("dave");
+  EXPECT_EQ(Code(*dave, [&](auto cb) { dave->CreateClan("dave", "Rooks", "", cb); }), "-16");
+  auto carol = Player("carol");
+  EXPECT_GT(Create(*carol, "carol", "Knights"), 0);
+}
 
 TEST_F(ClanHostTest, CreationNeedsANameExperienceAUniqueNameAndAWeek) {
   StartHost(100);

@@ -34,6 +34,7 @@
 #include "competition/tournament_rows.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
+#include "online/front/service_engines.h"
 #include "online/front/web_client.h"
 #include "online/front/web_reply.h"
 #include "online/service/px_facade.h"
@@ -552,6 +553,66 @@ TEST_F(QvserviceTest, AStoredStatisticsBlockKeepsTheHostsRatings) {
       EXPECT_EQ(read[180], 0x2A);  // the writer id untouched
     }
   }
+}
+
+// qvservice --test-seed-player: the seeded player's statistics block reads
+// raised, before anything is stored and after his own write (whose counts
+// the host keeps); another player's reads are untouched.
+TEST_F(QvserviceTest, ASeededPlayersStatisticsReadRaised) {
+  host_->Kill(SIGKILL);
+  ASSERT_TRUE(host_->Start({"--test-seed-player", "ada:120:1500"}));
+  auto ada = Account("ada", "pw-ada-1");
+  auto bob = Account("bob", "pw-bob-1");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bob, nullptr);
+  // The owner's record read by a player; its games in total and its blitz
+  // rating.
+  const auto read = [&](RouterClient& client, const std::string& name, const std::string& owner,
+                        int& games, int& blitz) {
+    auto answer = ModuleRequest(client, name, 1025, DataRead(owner));
+    std::int32_t status = 0;
+    if (!answer || !answer->GetInt(0, status) || status != kPxSuccess) return false;
+    const PxList* data = answer->GetList(1);
+    const PxBinary* bytes = data ? data->GetBinaryValue(0) : nullptr;
+    ProvisionalGame game;
+    PlayerInfoRecord record;
+    std::uint32_t writer = 0;
+    if (bytes == nullptr ||
+        !ReadStoredBlock(bytes->Bytes().data(), static_cast<int>(bytes->Bytes().size()), game,
+                         record, writer))
+      return false;
+    games = 0;
+    for (const RatingEntry& e : record.entries)
+      games +=
+          e.winsWhite + e.winsBlack + e.lossesWhite + e.lossesBlack + e.drawsWhite + e.drawsBlack;
+    blitz = record.entries[1].rating;
+    return true;
+  };
+  int games = 0;
+  int blitz = 0;
+  ASSERT_TRUE(read(*ada, "ada", "", games, blitz));
+  EXPECT_EQ(games, 120);
+  EXPECT_EQ(blitz, 1500);
+  EXPECT_FALSE(read(*bob, "bob", "", games, blitz));  // nothing stored, nothing seeded
+
+  // Ada's own record of 150 games stays 150 (ratings are the host's).
+  PlayerInfoRecord own;
+  own.entries[0].winsWhite = 150;
+  std::uint8_t block[kStoredBlockSize];
+  ASSERT_TRUE(WriteStoredBlock(ProvisionalGame{}, own, 1, block));
+  PxList write = DataRead("ada");
+  write.AddBinary(block, sizeof block);
+  write.AddInt(static_cast<std::int32_t>(sizeof block));
+  auto answer = ModuleRequest(*ada, "ada", 1026, write);
+  std::int32_t status = 0;
+  ASSERT_TRUE(answer && answer->GetInt(0, status) && status == kPxSuccess);
+  ASSERT_TRUE(read(*ada, "ada", "", games, blitz));
+  EXPECT_EQ(games, 150);
+  EXPECT_EQ(blitz, 1500);
+  // Bob reads Ada's record as she does.
+  int seen = 0;
+  ASSERT_TRUE(read(*bob, "bob", "ada", seen, blitz));
+  EXPECT_EQ(seen, 150);
 }
 
 PxList LadderQuery(int id, PxList filter) {

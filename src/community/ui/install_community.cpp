@@ -586,6 +586,7 @@ void FillClanInvitations(CNetMenuInterface& controller) {
     const ClanRecord* clan = TheClanList().FindById(id);
     return clan != nullptr ? clan->manager : std::string();
   };
+  h.refreshClans = [] { RequestClans(); };
   h.offerClan = [](std::int32_t id) {
     QTimer::singleShot(0, TheMainFrame(), [id] {
       const ClanRecord* clan = TheClanList().FindById(id);

@@ -15,7 +15,9 @@ namespace qv {
 
 void InstallClans() {
   ClanWebRequests& r = TheClanWebRequests();
-  r.ownName = [] { return CurrentUserName(); };
+  // The web host knows the user by his online account, not by the
+  // program's player name.
+  r.ownName = [] { return WebAccountName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
   // Unlocking everything does not lift the clans' experience check.
@@ -27,7 +29,7 @@ void InstallClans() {
         QMessageBox::Yes)
       yes();
   };
-  const auto user = [] { return CurrentUserName(); };
+  const auto user = [] { return WebAccountName(); };
   r.list = [user](ClanReply done) {
     TheWebClient().GetClans(user(), DeliverCompetitionAnswer(std::move(done)));
   };

@@ -71,6 +71,9 @@ struct CompetitionFront {
   // Arms the challenge of the lobby player of that name, sent once the
   // session created next is up; false when no such player is in the lobby.
   std::function<bool(const std::string& name)> challengePlayer;
+  // The lobby state of the player of that name (0 idle ... 5); empty or -1:
+  // not in the lobby.
+  std::function<int(const std::string& name)> playerLobbyState;
   // The user closed the Create game window: its challenge does not go out.
   std::function<void()> withdrawChallenge;
 

@@ -265,7 +265,13 @@ void GamesPage::UpdateSession(std::int32_t sessionId) {
     return;
   }
   const int index = IndexOfSession(sessionId);
-  if (index >= 0) {
+  // A session the lobby announced before it knew all of it was passed
+  // over then: it is listed now.
+  if (index < 0) {
+    AddSession(sessionId);
+    return;
+  }
+  {
     ListedSession& shown = rows_[static_cast<std::size_t>(index)];
     const SessionRow kept = shown.row;
     shown = *listed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -14,6 +15,7 @@
 #include "competition/ui/games_page.h"
 #include "competition/ui/ladder_pages.h"
 #include "online/front/web_client.h"
+#include "online/net_menu_interface.h"
 #include "shell/main_frame.h"
 
 namespace qv {
@@ -41,12 +43,19 @@ bool ChallengeFromLadder(int ladderId, const std::string& opponent) {
   const LadderRecord* ladder = TheLadderList().FindById(ladderId);
   if (ladder == nullptr) return false;
   std::vector<SessionRow> listed;
+  // A row as the lobby lists it now: one added before the lobby knew its
+  // host has no host name until the session changes again.
+  const auto current = [&front](const SessionRow& row) {
+    std::optional<ListedSession> now =
+        front.listedSession ? front.listedSession(row.sessionId) : std::nullopt;
+    return now ? now->row : row;
+  };
   // Waiting ladder games are held back from the Online Games list.
   if (const GamesPage* games = TheGamesPage()) {
     for (int i = 0; i < games->RowCount(); ++i)
-      listed.push_back(games->RowAt(i).row);
+      listed.push_back(current(games->RowAt(i).row));
     for (int i = 0; i < games->HeldCount(); ++i)
-      listed.push_back(games->HeldAt(i).row);
+      listed.push_back(current(games->HeldAt(i).row));
   }
   const std::int32_t waiting = FindWaitingLadderGame(listed, *ladder, WebAccountName(), opponent);
   if (waiting >= 0) {
@@ -61,6 +70,20 @@ bool ChallengeFromLadder(int ladderId, const std::string& opponent) {
   if (front.setSpectating) front.setSpectating(false);
   CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxSessionPlayers, challenged), true);
   return true;
+}
+
+// Each player tells the web host how his ladder game ended; an open Ladder
+// info window asks again after the answer, to show the ranking the host
+// booked once both reports agree.
+void ReportLadderGame(std::int32_t ladderId, const std::string& white, const std::string& black,
+                      int result) {
+  const std::string text = LadderResultText(result);
+  if (text == "*" || text == "?") return;
+  TheWebClient().UpdateLadder(ladderId, white, black, text,
+                              DeliverCompetitionAnswer([](const std::string&) {
+                                if (LadderInfoWindow* info = OpenLadderInfoWindow())
+                                  info->Request();
+                              }));
 }
 
 }  // namespace
@@ -92,10 +115,17 @@ void InstallLadders() {
     return !opponent.empty() && ChallengeFromLadder(ladderId, opponent);
   };
   r.challengeAll = [](int ladderId) { return ChallengeFromLadder(ladderId, std::string()); };
+  // A member in the lobby shows online and may be challenged.
+  r.lobbyState = [](const std::string& name) {
+    const auto& state = TheCompetitionFront().playerLobbyState;
+    return state ? state(name) : -1;
+  };
   r.create = [](int rp, int length, LadderReply done) {
     const std::string own = WebAccountName();
     TheWebClient().CreateLadder(own, own, rp, length, DeliverCompetitionAnswer(std::move(done)));
   };
+  if (CNetMenuInterface* controller = TheNetMenu())
+    controller->Hooks().reportLadderGame = ReportLadderGame;
 }
 
 void RunCreateLadderWizard() {

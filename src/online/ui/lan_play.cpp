@@ -158,6 +158,12 @@ NetMenuServices BoxServices() {
       SaveUserRecord(*user);
     }
   };
+  s.saveServiceProfile = [](const PlayerInfoRecord& record) {
+    if (UserRecord* user = CurrentUserRecord()) {
+      StoreServiceStatistics(*user, record);
+      SaveUserRecord(*user);
+    }
+  };
   s.localAddress = [] {
     char text[16] = {};
     GetLocalIpText(text);

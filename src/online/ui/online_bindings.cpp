@@ -239,6 +239,11 @@ void FillCompetitionFront() {
     const std::uint16_t id = Front()->FindPlayerId(name.c_str(), "");
     return id != 0xFFFF && Front()->ChallengePlayer(id) != nullptr;
   };
+  table.playerLobbyState = [](const std::string& name) {
+    if (Front() == nullptr) return -1;
+    const CLPlayer* player = Front()->GetPlayer(Front()->FindPlayerId(name.c_str(), ""));
+    return player != nullptr ? static_cast<int>(player->record.state) : -1;
+  };
   table.startJoinRoom = [](std::int32_t session, bool spectator, const std::string& password) {
     if (Front() == nullptr || Controller() == nullptr) return;
     Front()->SetJoinPassword(password.c_str());

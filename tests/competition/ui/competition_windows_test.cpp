@@ -270,6 +270,29 @@ TEST_F(CompetitionWindows, JoiningAPrivateSessionAsksForItsPasswordAndSendsWhatW
   }
 }
 
+// A session announced before the lobby knew all of it is listed once it
+// changes: an open game shown, a ladder game held for the ladder's members.
+TEST_F(CompetitionWindows, ASessionPassedOverWhenAnnouncedIsListedWhenItChanges) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, true);
+  GamesPage* page = window->Games();
+  window->RefreshLists(kRefreshSessionAdded, 1);  // nothing known of it yet
+  window->RefreshLists(kRefreshSessionAdded, 2);
+  EXPECT_EQ(page->RowCount(), 0);
+  List(1, "Pat", kKindFischer);
+  List(2, "Ann", kLadderGameFlags).row.competitionId = 7;
+  window->RefreshLists(kRefreshSessionChanged, 1);
+  window->RefreshLists(kRefreshSessionChanged, 2);
+  ASSERT_EQ(page->RowCount(), 1);
+  EXPECT_STREQ(page->RowAt(0).row.hostName, "Pat");
+  ASSERT_EQ(page->HeldCount(), 1);
+  EXPECT_STREQ(page->HeldAt(0).row.hostName, "Ann");
+  // Changed again: still one row each.
+  window->RefreshLists(kRefreshSessionChanged, 1);
+  window->RefreshLists(kRefreshSessionChanged, 2);
+  EXPECT_EQ(page->RowCount(), 1);
+  EXPECT_EQ(page->HeldCount(), 1);
+}
+
 // The Games list's widths outlive the window, under the online room's
 // section in the LAN room too; a stored text of another shape changes none.
 TEST_F(CompetitionWindows, TheGamesListKeepsItsColumnWidthsBetweenWindows) {
@@ -533,6 +556,24 @@ TEST_F(CompetitionWindows, AChallengedPlayersHostedGameIsOfferedUnlessItsSimulRe
   EXPECT_EQ(calls, std::vector<std::string>{"join 104"});
 }
 
+// The Ladder info window sees who is in the lobby through the front: a
+// member there shows online and may be challenged; without a front, nobody.
+TEST_F(CompetitionWindows, TheLadderWindowsAskTheFrontWhoIsInTheLobby) {
+  InstallLadders();
+  LadderWebRequests& r = TheLadderWebRequests();
+  ASSERT_TRUE(r.lobbyState);
+  TheCompetitionFront().playerLobbyState = nullptr;
+  EXPECT_EQ(r.lobbyState("bob"), -1);
+  TheCompetitionFront().playerLobbyState = [](const std::string& name) {
+    return name == "bob" ? 0 : name == "dave" ? 1 : -1;
+  };
+  EXPECT_EQ(r.lobbyState("bob"), 0);
+  EXPECT_EQ(r.lobbyState("dave"), 1);
+  EXPECT_EQ(r.lobbyState("eve"), -1);
+  TheCompetitionFront().playerLobbyState = nullptr;
+  TheLadderWebRequests() = LadderWebRequests{};
+}
+
 // A ladder challenge from the Ladder info window: a waiting game of the
 // ladder whose host may still be played is joined; otherwise a game is made,
 // private to a challenged player, whose challenge is armed first; a running
@@ -615,6 +656,16 @@ TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
   EXPECT_FALSE(r.challengeAll(7));
   EXPECT_EQ(calls,
             (std::vector<std::string>{"status 3 1", "pending 1280", "status 3 1", "pending 1024"}));
+  EXPECT_EQ(created.size(), 3u);
+
+  // A game listed before the lobby knew its host is found under the host's
+  // name the lobby knows now, without waiting for a change of the session.
+  activeGame = false;
+  ladderGame(5, " ", 7);
+  std::strcpy(lobby[5].row.hostName, "eve");
+  calls.clear();
+  EXPECT_TRUE(r.challenge(7, "eve"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 105"}));
   EXPECT_EQ(created.size(), 3u);
   TheLadderWebRequests() = LadderWebRequests{};
   TheLadderList().RemoveAll();
