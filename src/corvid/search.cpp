@@ -6,6 +6,8 @@
 #include <random>
 #include <thread>
 
+#include "corvid/time_budget.h"
+
 namespace corvid {
 
 namespace {
@@ -634,6 +636,7 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
 
   Move lastBest = kNoMove;
   int stableIterations = 0;
+  int bestScore = 0;  // the last finished iteration's
   for (int depth = 1 + (helperId_ & 1); depth <= maxDepth; ++depth) {
     rootDepth_ = depth;
     depthNow_ = depth;
@@ -685,12 +688,20 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
     else
       stableIterations = 0;
     lastBest = root_[0].move;
+    const int lastScore = bestScore;
+    bestScore = root_[0].score;
     if (limits_.infinite) continue;
     if (stop_) break;
     if (root_.size() == 1 && depth >= 2) break;
     int64_t elapsed = ElapsedMs();
     if (limits_.softMs >= 0) {
-      double factor = stableIterations >= 3 ? 0.4 : stableIterations == 0 ? 1.1 : 0.6;
+      // A best move that has held for several iterations needs no more time;
+      // one that just changed, or a score that fell since the last
+      // iteration, earns more, up to the budget's stretch.
+      double factor = stableIterations >= 3 ? 0.5 : stableIterations == 0 ? 1.2 : 0.8;
+      int drop = lastScore - root_[0].score;
+      if (depth > 4 && drop > 15) factor *= drop > 50 ? 1.6 : 1.3;
+      factor = std::min(factor, kMaxSoftStretch);
       if (elapsed > int64_t(double(limits_.softMs) * factor)) break;
     }
     if (std::abs(root_[0].score) >= kMateBound &&

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "corvid/time_budget.h"
+
 namespace corvid {
 
 namespace {
@@ -137,14 +139,11 @@ SearchLimits XboardSession::PlayLimits() const {
     return lim;
   }
   if (clock <= 0) clock = 50;
-  int movesToGo = 40;
+  int movesToGo = 0;
   if (levelMoves_ > 0) movesToGo = levelMoves_ - (game_.FullmoveNumber() - 1) % levelMoves_;
-  movesToGo = std::clamp(movesToGo, 1, 40);
-  int64_t soft = levelMoves_ > 0 ? clock / (movesToGo + 1) : clock / 40;
-  if (levelIncMs_ > 0 && clock > 2 * levelIncMs_) soft += levelIncMs_ * 9 / 10;
-  int64_t hard = std::min(soft * 3, movesToGo == 1 ? clock * 6 / 10 : clock / 2);
-  lim.softMs = std::max<int64_t>(soft - overhead, 5);
-  lim.hardMs = std::max<int64_t>(hard - overhead, 10);
+  const MoveBudget budget = MoveTimeBudget(clock, movesToGo, levelIncMs_, overhead);
+  lim.softMs = budget.softMs;
+  lim.hardMs = budget.hardMs;
   return lim;
 }
 
