@@ -27,6 +27,22 @@ const int kEvalWeights[kWeightCount] = {
     4,    // doubled_eg
     16,   // backward_mg
     8,    // backward_eg
+    0,    // connected_mg[0]
+    4,    // connected_mg[1]
+    4,    // connected_mg[2]
+    0,    // connected_mg[3]
+    4,    // connected_mg[4]
+    4,    // connected_mg[5]
+    0,    // connected_mg[6]
+    0,    // connected_mg[7]
+    0,    // connected_eg[0]
+    0,    // connected_eg[1]
+    -4,   // connected_eg[2]
+    0,    // connected_eg[3]
+    4,    // connected_eg[4]
+    4,    // connected_eg[5]
+    0,    // connected_eg[6]
+    0,    // connected_eg[7]
     0,    // passed_mg[0]
     -3,   // passed_mg[1]
     0,    // passed_mg[2]
