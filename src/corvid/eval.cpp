@@ -93,6 +93,8 @@ const char* WeightName(int index) {
       {kWDoubledEg, 1, "doubled_eg"},
       {kWBackwardMg, 1, "backward_mg"},
       {kWBackwardEg, 1, "backward_eg"},
+      {kWConnectedMg, 8, "connected_mg"},
+      {kWConnectedEg, 8, "connected_eg"},
       {kWPassedMg, 8, "passed_mg"},
       {kWPassedEg, 8, "passed_eg"},
       {kWPassedFreeEg, 1, "passed_free_eg"},
@@ -245,6 +247,13 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
         weak[0] += W[kWBackwardMg];
         weak[1] += W[kWBackwardEg];
       }
+    }
+    // Connected: guarded by a pawn or standing beside one, worth more the further
+    // it has come (a bonus, so it takes away from the weaknesses).
+    const Bitboard rank = Bitboard{0xFF} << (8 * RankOf(sq));
+    if ((ownPawnAttacks & Bit(sq)) || (ownPawns & AdjacentFiles(f) & rank)) {
+      weak[0] -= W[kWConnectedMg + rel];
+      weak[1] -= W[kWConnectedEg + rel];
     }
     if (!(PassedMask(c, sq) & theirPawns) && !doubled) {
       int mg = W[kWPassedMg + rel], eg = W[kWPassedEg + rel];

@@ -9,36 +9,52 @@ const int kEvalWeights[kWeightCount] = {
     77,   // material_mg[0]
     333,  // material_mg[1]
     343,  // material_mg[2]
-    482,  // material_mg[3]
-    991,  // material_mg[4]
+    474,  // material_mg[3]
+    999,  // material_mg[4]
     83,   // material_eg[0]
     308,  // material_eg[1]
     328,  // material_eg[2]
     538,  // material_eg[3]
     960,  // material_eg[4]
     46,   // bishop_pair_mg
-    42,   // bishop_pair_eg
+    34,   // bishop_pair_eg
     10,   // pawn_centre
     -2,   // pawn_near_centre
     2,    // pawn_advance
     12,   // isolated_mg
     16,   // isolated_eg
     10,   // doubled_mg
-    12,   // doubled_eg
+    4,    // doubled_eg
     16,   // backward_mg
     8,    // backward_eg
+    0,    // connected_mg[0]
+    4,    // connected_mg[1]
+    4,    // connected_mg[2]
+    0,    // connected_mg[3]
+    4,    // connected_mg[4]
+    4,    // connected_mg[5]
+    0,    // connected_mg[6]
+    0,    // connected_mg[7]
+    0,    // connected_eg[0]
+    0,    // connected_eg[1]
+    -4,   // connected_eg[2]
+    0,    // connected_eg[3]
+    4,    // connected_eg[4]
+    4,    // connected_eg[5]
+    0,    // connected_eg[6]
+    0,    // connected_eg[7]
     0,    // passed_mg[0]
     -3,   // passed_mg[1]
     0,    // passed_mg[2]
     14,   // passed_mg[3]
     25,   // passed_mg[4]
-    53,   // passed_mg[5]
+    61,   // passed_mg[5]
     83,   // passed_mg[6]
     0,    // passed_mg[7]
     0,    // passed_eg[0]
     2,    // passed_eg[1]
     15,   // passed_eg[2]
-    22,   // passed_eg[3]
+    14,   // passed_eg[3]
     55,   // passed_eg[4]
     90,   // passed_eg[5]
     140,  // passed_eg[6]
@@ -65,12 +81,12 @@ const int kEvalWeights[kWeightCount] = {
     12,   // knight_mobility_eg[5]
     16,   // knight_mobility_eg[6]
     12,   // knight_mobility_eg[7]
-    8,    // knight_mobility_eg[8]
-    -38,  // bishop_mobility_mg[0]
+    0,    // knight_mobility_eg[8]
+    -46,  // bishop_mobility_mg[0]
     -33,  // bishop_mobility_mg[1]
     -20,  // bishop_mobility_mg[2]
     -15,  // bishop_mobility_mg[3]
-    -10,  // bishop_mobility_mg[4]
+    -2,   // bishop_mobility_mg[4]
     3,    // bishop_mobility_mg[5]
     8,    // bishop_mobility_mg[6]
     5,    // bishop_mobility_mg[7]
@@ -94,8 +110,8 @@ const int kEvalWeights[kWeightCount] = {
     25,   // bishop_mobility_eg[11]
     30,   // bishop_mobility_eg[12]
     35,   // bishop_mobility_eg[13]
-    -28,  // rook_mobility_mg[0]
-    -18,  // rook_mobility_mg[1]
+    -36,  // rook_mobility_mg[0]
+    -10,  // rook_mobility_mg[1]
     -8,   // rook_mobility_mg[2]
     -6,   // rook_mobility_mg[3]
     -4,   // rook_mobility_mg[4]
@@ -110,8 +126,8 @@ const int kEvalWeights[kWeightCount] = {
     14,   // rook_mobility_mg[13]
     16,   // rook_mobility_mg[14]
     -32,  // rook_mobility_eg[0]
-    -28,  // rook_mobility_eg[1]
-    -24,  // rook_mobility_eg[2]
+    -36,  // rook_mobility_eg[1]
+    -32,  // rook_mobility_eg[2]
     -12,  // rook_mobility_eg[3]
     -8,   // rook_mobility_eg[4]
     -4,   // rook_mobility_eg[5]
@@ -123,11 +139,11 @@ const int kEvalWeights[kWeightCount] = {
     20,   // rook_mobility_eg[11]
     24,   // rook_mobility_eg[12]
     28,   // rook_mobility_eg[13]
-    24,   // rook_mobility_eg[14]
+    16,   // rook_mobility_eg[14]
     -12,  // queen_mobility_mg[0]
     -11,  // queen_mobility_mg[1]
     -10,  // queen_mobility_mg[2]
-    -17,  // queen_mobility_mg[3]
+    -25,  // queen_mobility_mg[3]
     -16,  // queen_mobility_mg[4]
     -7,   // queen_mobility_mg[5]
     -6,   // queen_mobility_mg[6]
@@ -184,14 +200,14 @@ const int kEvalWeights[kWeightCount] = {
     -2,   // knight_rim_mg
     8,    // knight_centre_eg
     -8,   // knight_rim_eg
-    20,   // knight_outpost
+    28,   // knight_outpost
     12,   // bishop_centre_mg
     4,    // bishop_centre_eg
     33,   // rook_open_mg
     12,   // rook_open_eg
     28,   // rook_half_open_mg
     6,    // rook_half_open_eg
-    10,   // rook_seventh_mg
+    18,   // rook_seventh_mg
     28,   // rook_seventh_eg
     20,   // queen_centre_eg
     5,    // centre_control
@@ -199,11 +215,11 @@ const int kEvalWeights[kWeightCount] = {
     20,   // king_mg[0]
     30,   // king_mg[1]
     10,   // king_mg[2]
-    -5,   // king_mg[3]
+    -13,  // king_mg[3]
     0,    // king_mg[4]
     -5,   // king_mg[5]
-    30,   // king_mg[6]
-    20,   // king_mg[7]
+    38,   // king_mg[6]
+    4,    // king_mg[7]
     10,   // king_mg[8]
     10,   // king_mg[9]
     -5,   // king_mg[10]

@@ -23,10 +23,12 @@ enum WeightIndex : int {
   kWDoubledEg,
   kWBackwardMg,
   kWBackwardEg,
-  kWPassedMg,                       // 8, by rank from the pawn's own side
-  kWPassedEg = kWPassedMg + 8,      // 8
-  kWPassedFreeEg = kWPassedEg + 8,  // per rank, the square in front empty
-  kWPassedSupportedMg,              // per rank, defended by a pawn
+  kWConnectedMg,                      // 8, by rank: a pawn defended by a pawn or beside one
+  kWConnectedEg = kWConnectedMg + 8,  // 8
+  kWPassedMg = kWConnectedEg + 8,     // 8, by rank from the pawn's own side
+  kWPassedEg = kWPassedMg + 8,        // 8
+  kWPassedFreeEg = kWPassedEg + 8,    // per rank, the square in front empty
+  kWPassedSupportedMg,                // per rank, defended by a pawn
   kWPassedSupportedEg,
   kWPassedEnemyKing,  // per square of the enemy king's distance to the stop square
   kWPassedOwnKing,    // per square of the own king's distance to it

@@ -216,5 +216,38 @@ TEST(CorvidEval, MobilityTakesTheValueForThePiecesCount) {
   }
 }
 
+// Connected pawns: raising the weight for one rank changes the score by that
+// much for every pawn on it that a pawn guards or that stands beside one, and
+// the same position with the colours exchanged gains as much.
+TEST(CorvidEval, ConnectedPawnsCountByRank) {
+  struct Case {
+    const char* fen;
+    int rank;  // from the pawn's own side, 0 first
+    int gain;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", 3, 32, "d4 and e4 stand side by side"},
+      {"4k3/8/8/8/4P3/3P4/8/4K3 w - - 0 1", 3, 16, "d3 guards e4"},
+      {"4k3/8/8/8/4P3/3P4/8/4K3 w - - 0 1", 2, 0, "nothing guards d3 or stands beside it"},
+      {"4k3/8/8/8/P6P/8/8/4K3 w - - 0 1", 3, 0, "a4 and h4 are apart"},
+  };
+  const std::vector<int> base(kEvalWeights, kEvalWeights + kWeightCount);
+  for (const Case& c : cases) {
+    std::vector<int> raised = base;
+    raised[size_t(kWConnectedMg + c.rank)] += 16;
+    raised[size_t(kWConnectedEg + c.rank)] += 16;
+    Evaluator before, after;
+    after.SetWeights(raised.data());
+    before.Configure(Params(), kWhite, 0);
+    after.Configure(Params(), kWhite, 0);
+    for (const std::string& fen : {std::string(c.fen), MirrorFen(c.fen)}) {
+      Position pos;
+      ASSERT_TRUE(pos.SetFen(fen)) << fen;
+      EXPECT_EQ(after.Evaluate(pos) - before.Evaluate(pos), c.gain) << c.why << ": " << fen;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvid
