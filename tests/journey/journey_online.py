@@ -562,12 +562,18 @@ class Walk(lan.Walk):
 
     # --- the walk ----------------------------------------------------------------
 
-    def walk(self):
-        self.step("start qvservice and both copies",
+    def enter_with_new_accounts(self):
+        """Starts qvservice and every copy; each user makes a player and an
+        online account and enters the online room."""
+        copies = "both" if len(self.copies) == 2 else "the three"
+        self.step(f"start qvservice and {copies} copies",
                   lambda: [self.start_service()] + [c.start_program() for c in self.copies])
         self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
         self.step("create accounts and enter the online room",
                   lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+
+    def walk(self):
+        self.enter_with_new_accounts()
         self.step("say hello in the lobby chat", self.lobby_chat)
 
         def rated_game():
@@ -775,11 +781,7 @@ class Walk(lan.Walk):
                      "Create CC Game to be offered", 60)
 
     def competition(self):
-        self.step("start qvservice and both copies",
-                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
-        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
-        self.step("create accounts and enter the online room",
-                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+        self.enter_with_new_accounts()
         a, b = self.ann, self.bo
 
         def create_cc():
@@ -871,16 +873,22 @@ class Walk(lan.Walk):
 
     # --- the league walk ---------------------------------------------------------
 
+    def open_first_row_info(self, c, widget, title, tab, rows, what, button):
+        """Opens the info window of the first row on a Competition List page
+        afresh (so that it asks the host), closing the one open."""
+        if c.ask(f"widget {widget}") != "none":
+            self.close_window(c, title)
+        self.show_tab_again(c, tab)
+        x, y, _, _ = self.first_row(c, rows, f"{what} on the {tab} page")
+        c.click_at(x + 40, y + 30)
+        c.click(button)
+        c.wait_widget(widget, 20)
+
     def ladder_info(self, c):
         """The Ladders page's first ladder in its Ladder info window (opened
         afresh, so it asks the host); the players' rows once both are in."""
-        if c.ask("widget ladderInfo") != "none":
-            self.close_window(c, "Ladder info")
-        self.show_tab_again(c, "Ladders")
-        x, y, _, _ = self.first_row(c, LADDERS_LIST, "the ladder on the Ladders page")
-        c.click_at(x + 40, y + 30)
-        c.click("View ladder information")
-        c.wait_widget("ladderInfo", 20)
+        self.open_first_row_info(c, "ladderInfo", "Ladder info", "Ladders", LADDERS_LIST,
+                                 "the ladder", "View ladder information")
         c.wait_until(lambda: all(c.ask(f"row {LADDER_PLAYERS} {name}") != "none"
                                  for name in ("AnnWalk", "BoWalk")),
                      "both players in the Ladder info window", 30)
@@ -968,21 +976,12 @@ class Walk(lan.Walk):
 
     def tournament_info(self, c):
         """The Tournaments page's first tournament in its info window."""
-        if c.ask("widget tournamentInfo") != "none":
-            self.close_window(c, "Tournament info")
-        self.show_tab_again(c, "Tournaments")
-        x, y, _, _ = self.first_row(c, TOURNAMENTS_LIST, "the tournament on the Tournaments page")
-        c.click_at(x + 40, y + 30)
-        c.click("View tournament info")
-        c.wait_widget("tournamentInfo", 20)
+        self.open_first_row_info(c, "tournamentInfo", "Tournament info", "Tournaments",
+                                 TOURNAMENTS_LIST, "the tournament", "View tournament info")
 
     def league(self):
         self.ann.words = (UNLOCK_ALL,)
-        self.step("start qvservice and both copies",
-                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
-        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
-        self.step("create accounts and enter the online room",
-                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+        self.enter_with_new_accounts()
         a, b = self.ann, self.bo
 
         def create_ladder():
@@ -1204,15 +1203,9 @@ class Walk(lan.Walk):
         """The service knows each user by his account's name."""
         return c.user + "Walk"
 
-    def enter_with_three(self):
-        self.step("start qvservice and the three copies",
-                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
-        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
-        self.step("create accounts and enter the online room",
-                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
 
     def simul(self):
-        self.enter_with_three()
+        self.enter_with_new_accounts()
         self.give_simul()
         ann = self.ann
 
@@ -1235,7 +1228,7 @@ class Walk(lan.Walk):
         self.step("the other board goes on", goes_on)
 
     def lesson(self):
-        self.enter_with_three()
+        self.enter_with_new_accounts()
         self.teach_lesson()
 
     def chosen_walk(self):

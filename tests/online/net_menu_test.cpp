@@ -1042,17 +1042,7 @@ TEST_F(NetMenuPair, AnExhibitionsStatusLineFollowsTheBoardTheHostSwitchesTo) {
     return ply > 0 ? "line of " + std::to_string(ply) : std::string();
   };
   // Anna's exhibition has a second opponent, cyra, whose copy is not here.
-  As(*a_);
-  a_->front.SetMode(kModeLan);
-  a_->front.Command(1);
-  ASSERT_NE(a_->connection, nullptr);
-  a_->connection->AddLobbyPlayer(2, "bert", "10.0.0.2");
-  As(*b_);
-  b_->front.SetMode(kModeLan);
-  b_->front.Command(1);
-  ASSERT_NE(b_->connection, nullptr);
-  b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
-  StartSessions(4 | kSessionSimul, 5, 3, 0, false, nullptr, [this] {
+  StartGame(4 | kSessionSimul, 5, 3, [this] {
     a_->front.ActiveSession().AddPlayer(3, "cyra", false, "10.0.0.3", "10.0.0.3");
   });
   SimulExhibition* simul = a_->controller.Simul();
