@@ -31,4 +31,16 @@ bool CanJoinTournament(const TournamentRecord* record, const OwnRatings& own) {
          record->status == 0;
 }
 
+std::int64_t ReachedRegisteredStart(CTournamentList& list, std::int64_t now, std::int64_t after) {
+  std::int64_t latest = 0;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const TournamentRecord* t = list.GetAt(i);
+    const std::int64_t start = t->startTime;
+    if (t->registered && (t->status == 0 || t->status == 2) && start <= now && start > after &&
+        start > latest)
+      latest = start;
+  }
+  return latest;
+}
+
 }  // namespace qv

@@ -90,5 +90,10 @@ int TournamentCategory(int minutesPerGame);
 // Open for registration, not yet registered, and the own rating of its
 // category strictly between the tournament's bounds.
 bool CanJoinTournament(const TournamentRecord* record, const OwnRatings& own);
+// The latest start, by now and after `after`, of a tournament the user is
+// registered to that is open or ongoing; 0 for none. The host fixes the
+// pairings only at the start, so the user's next game is asked for again
+// once each such start has come.
+std::int64_t ReachedRegisteredStart(CTournamentList& list, std::int64_t now, std::int64_t after);
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 // the host numbers the players in the order they joined and fixes every
 // round with the Berger tables of src/tournaments, a round every two game
 // lengths and five minutes; a double round robin plays the same cycle
-// again after the first with the colours exchanged. Fewer than three
+// again after the first with the colours exchanged. Fewer than two
 // players cancel the tournament. The host decides
 // every result: a game counts when both players report the same result;
 // a player who has not said he came (sendtournamentgamestart) within the
@@ -46,8 +46,10 @@ enum TournamentType : int {
   kDoubleRoundRobin = 1,
 };
 
-inline constexpr int kTournamentMinPlayers = 3;
-inline constexpr int kTournamentMaxSlots = 16;
+// The wizard offers 2 to 32 slots; two players make a round robin of one
+// game (two in a double one).
+inline constexpr int kTournamentMinPlayers = 2;
+inline constexpr int kTournamentMaxSlots = 32;
 inline constexpr std::int64_t kTournamentCreateInterval = 3600;
 inline constexpr int kTournamentListLimit = 100;
 // A game the host decided by absence: White absent, Black absent, both.

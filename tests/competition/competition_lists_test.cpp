@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qv {
 namespace {
 
@@ -109,6 +111,38 @@ TEST(CompetitionLists, JoinNeedsAnOpenTournamentAndARatingStrictlyInside) {
     EXPECT_EQ(CanJoinTournament(&t, own), c.can) << c.minutes << " " << c.minRating;
   }
   EXPECT_FALSE(CanJoinTournament(nullptr, own));
+}
+
+// The user's next game is asked for again once a start of a tournament he
+// registered to has come: the latest such start, each start once.
+TEST(CompetitionLists, AReachedRegisteredStartIsFoundOnce) {
+  CTournamentList list;
+  std::vector<TournamentRecord> records;
+  const struct {
+    std::int32_t id;
+    bool registered;
+    std::int32_t status;
+    std::uint32_t start;
+  } rows[] = {{1, true, 0, 1000},
+              {2, true, 2, 1100},
+              {3, false, 0, 1050},
+              {4, true, 1, 1150},  // cancelled
+              {5, true, 0, 2000}};
+  for (const auto& r : rows) {
+    TournamentRecord t;
+    t.id = r.id;
+    t.registered = r.registered;
+    t.status = r.status;
+    t.startTime = r.start;
+    records.push_back(t);
+  }
+  list.Merge(records);
+  const struct {
+    std::int64_t now, after, found;
+  } cases[] = {{999, 0, 0},     {1000, 0, 1000}, {1099, 0, 1000},    {1100, 0, 1100},
+               {1500, 0, 1100}, {1500, 1100, 0}, {1500, 1000, 1100}, {2000, 1100, 2000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ReachedRegisteredStart(list, c.now, c.after), c.found) << c.now << " " << c.after;
 }
 
 }  // namespace

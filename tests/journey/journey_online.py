@@ -41,7 +41,7 @@ and Bo challenges her from the Ladder info window, which brings him to her
 game; they play it to a mate and the ladder's ranking moves on both screens.
 Ann then founds a clan, invites Bo from the Player List, Bo accepts, and
 each writes a line in the clan chat. Last Ann creates a round robin
-tournament with its wizard, Bo joins it, the service's clock is moved to its
+tournament with its wizard, Bo and she join it, the service's clock is moved to its
 start with the test-only control (asked by the lab's scripted client,
 tests/netplay_driver), both are brought to their game, play it to a mate,
 and the standings show the result. The service runs with the ladder
@@ -131,10 +131,11 @@ CLAN_DESCRIPTION = "control5560"
 CLAN_SEND = "control5447"
 LEAGUE_LIST = "control5557"
 CLAN_CHAT = "clanChat"
-# Create Tournament, the wizard's Round Robin choice, the Tournaments page's
+# Create Tournament, the wizard's Round Robin and 5 minutes choices, the Tournaments page's
 # list and the Tournament info window's players (the standings).
 CREATE_TOURNAMENT = 40091
 ROUND_ROBIN = "control5485"
+FIVE_MINUTES = "control5498"
 TOURNAMENTS_LIST = "control5505"
 TOURNAMENT_PLAYERS = "control4010"
 UNLOCK_ALL = "-ndddoaypxjeyln"
@@ -1108,6 +1109,8 @@ class Walk(lan.Walk):
         if "clan" in walked:
             self.step("each writes a line in the clan chat", clan_chat)
 
+        created = {}
+
         def create_tournament():
             for c in self.copies:
                 # The clan chat window carries the clan's name.
@@ -1116,29 +1119,42 @@ class Walk(lan.Walk):
             a.menu(CREATE_TOURNAMENT)
             a.wait_widget("createTournament", 20)
             a.click(ROUND_ROBIN)
-            # Fast, the first time control, the start in ten minutes, the
-            # slots and rating range offered.
-            for _ in range(5):
+            # Fast, 5 minutes a game (its players are awaited three minutes
+            # from the round's start), the start in ten minutes, the slots
+            # and rating range offered.
+            for page in range(5):
+                if page == 2:
+                    a.click(FIVE_MINUTES)
                 a.shot("tournament wizard")
                 a.click("Next >")
             a.shot("tournament wizard")
             a.click("Finish")
+            created["at"] = time.monotonic()
             self.notice(a, "tournament")
         self.step("Ann creates a round robin tournament with the wizard", create_tournament)
 
         def join_tournament():
-            self.tournament_info(b)
-            b.shot("tournament info")
-            b.click("Join tournament")
-            steps.answer_questions(b, "Yes", 3)
-            self.notice(b, "tournament")
-            self.tournament_info(a)
-            a.wait_until(lambda: a.ask(f"row {TOURNAMENT_PLAYERS} BoWalk") != "none",
-                         "Bo among the tournament's players", 30)
-        self.step("Bo joins it from the Tournaments page", join_tournament)
+            # Its creator plays only once she has joined it too: the two of
+            # them make its one game.
+            for c in (b, a):
+                self.tournament_info(c)
+                c.shot("tournament info")
+                c.click("Join tournament")
+                steps.answer_questions(c, "Yes", 3)
+                self.notice(c, "joined successfully")
+            for c in (a, b):
+                self.tournament_info(c)
+                for name in ("AnnWalk", "BoWalk"):
+                    c.wait_until(lambda c=c, n=name: c.ask(f"row {TOURNAMENT_PLAYERS} {n}") != "none",
+                                 f"{name} among the tournament's players on {c.user}'s screen", 30)
+                c.shot("tournament players")
+        self.step("Bo and Ann join it from the Tournaments page", join_tournament)
 
         def round_one():
-            self.advance_service_clock(600)
+            # The clock is moved to a few seconds past the start: moved the
+            # whole ten minutes it would pass the start by the time the steps
+            # took since, and with it the time the host waits for the players.
+            self.advance_service_clock(max(1, int(600 - (time.monotonic() - created["at"])) + 5))
             # The copies hear the start from the host and bring their users
             # to the game, asking on the way; each answers Yes.
             deadline = time.monotonic() + 180

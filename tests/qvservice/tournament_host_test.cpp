@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "competition/competition_replies.h"
 #include "online/front/web_client.h"
@@ -89,7 +90,10 @@ class TournamentHostTest : public ::testing::Test {
 };
 
 TEST_F(TournamentHostTest, CreatingAndJoiningAreCheckedByTheHost) {
-  EXPECT_EQ(Create("alice", 1000, 1400, 2, ""), "-9");  // too few slots
+  // The slots the wizard offers, 2 to 32, and no others; refusals do not
+  // count against the hour's creation.
+  for (const int slots : {1, 33})
+    EXPECT_EQ(Create("alice", 1000, 1400, slots, ""), "-9") << slots;
   EXPECT_EQ(Create("alice", 1400, 1000, 4, ""), "-9");
   // The area's folder is named by its index among the area's folders (the
   // host has one), or -1 from outside the area.
@@ -124,6 +128,54 @@ TEST_F(TournamentHostTest, CreatingAndJoiningAreCheckedByTheHost) {
   // Started: registration is over.
   AdvanceClock(600);
   EXPECT_EQ(Join("dave", open.id, ""), "-7");  // bob's had too few players: cancelled
+}
+
+// Two players, the fewest the wizard offers, make a round robin of one game
+// (two in a double one, the colours exchanged); one player alone cancels it.
+TEST_F(TournamentHostTest, TwoPlayersAreEnoughForARoundRobin) {
+  struct Case {
+    const char* host;
+    int type;
+    std::vector<const char*> joined;
+    int status;
+    std::size_t games;
+  } const cases[] = {{"alice", kSingleRoundRobin, {"alice", "bob"}, kTournamentOngoing, 1},
+                     {"bob", kDoubleRoundRobin, {"bob", "carol"}, kTournamentOngoing, 2},
+                     {"carol", kSingleRoundRobin, {"alice"}, kTournamentCancelled, 0}};
+  for (const Case& c : cases)
+    ASSERT_GT(std::atoll(Create(c.host, 1000, 1400, 2, "", c.type).c_str()), 0) << c.host;
+  std::map<std::string, int> ids;  // by host
+  const auto created = ReadTournamentsReply(
+      Ask("dave", [](WebClient& c, auto cb) { c.GetTournaments("dave", cb); }));
+  ASSERT_TRUE(created && created->tournaments.size() == 3u);
+  for (const TournamentRecord& t : created->tournaments)
+    ids[t.hostName] = t.id;
+  for (const Case& c : cases)
+    for (const char* who : c.joined)
+      ASSERT_GT(std::atoll(Join(who, ids[c.host], "").c_str()), 0) << c.host << " " << who;
+  AdvanceClock(600);
+  const auto list = ReadTournamentsReply(
+      Ask("dave", [](WebClient& c, auto cb) { c.GetTournaments("dave", cb); }));
+  ASSERT_TRUE(list && list->tournaments.size() == 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Case& c = cases[k];
+    const TournamentRecord* t = nullptr;
+    for (const TournamentRecord& r : list->tournaments)
+      if (r.id == ids[c.host]) t = &r;
+    ASSERT_NE(t, nullptr) << c.host;
+    EXPECT_EQ(t->status, c.status) << c.host;
+    EXPECT_EQ(t->playerCount, static_cast<int>(c.joined.size())) << c.host;
+    const auto read = ReadTournamentScheduleReply(Ask(
+        "dave", [&](WebClient& w, auto cb) { w.GetTournamentSchedule("dave", ids[c.host], cb); }));
+    const std::vector<TournamentScheduleEntry> games =
+        read ? read->schedule : std::vector<TournamentScheduleEntry>{};
+    ASSERT_EQ(games.size(), c.games) << c.host;
+    for (const TournamentScheduleEntry& g : games)
+      EXPECT_NE(g.whiteId, g.blackId) << c.host;
+    if (games.size() == 2) {
+      EXPECT_EQ(games[1].whiteId, games[0].blackId);
+    }
+  }
 }
 
 TEST_F(TournamentHostTest, AThreePlayerRoundRobinIsPlayedOnTheHostsClockAndDecidedByTheHost) {

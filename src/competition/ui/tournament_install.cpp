@@ -40,6 +40,8 @@ constexpr std::uint32_t kTournamentGameFlags = 0x902;
 
 struct WatchState {
   bool askedSinceLogin = false;
+  // The latest registered tournament's start the next game was asked at.
+  std::int64_t askedAtStart = 0;
 };
 
 // The GUI thread's alone, like every window of the room.
@@ -231,9 +233,20 @@ void WatchTournamentMatch() {
   if (!Watch().askedSinceLogin && !TheWebClient().HasSessionToken()) return;
   if (!Watch().askedSinceLogin) {
     Watch().askedSinceLogin = true;
+    Watch().askedAtStart = 0;
     if (const auto& list = TheTournamentWebRequests().list)
       list([](const std::string& answer) { TakeTournamentsReply(answer); });
     RequestNextTournamentGame();
+  }
+  // A tournament joined before its start has no game for the user until the
+  // host pairs it at the start: asked again once the start has come.
+  if (TheScheduledMatch().tournamentId == 0) {
+    const std::int64_t start =
+        ReachedRegisteredStart(TheTournamentList(), HostNow(), Watch().askedAtStart);
+    if (start != 0) {
+      Watch().askedAtStart = start;
+      RequestNextTournamentGame();
+    }
   }
   StepTournamentWatch();
 }

@@ -546,7 +546,10 @@ class CheckedPage : public QWizardPage {
 QRadioButton* Radio(QWidget* page, QLayout* layout, const char* text, int control) {
   auto* radio = new QRadioButton(text, page);
   radio->setObjectName(QStringLiteral("control%1").arg(control));
+  // Only the circle and the text take a click: the button is kept as wide
+  // as they are, so no stretch of dead space to their right looks like it.
   layout->addWidget(radio);
+  layout->setAlignment(radio, Qt::AlignLeft);
   return radio;
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
@@ -326,6 +327,32 @@ TEST_F(TournamentPages, TheWizardChecksEachPageKeepsItsChoicesAndSendsThem) {
   EXPECT_EQ(sent.slots, 5);
   EXPECT_EQ(sent.password, "");
   EXPECT_EQ(shown.back(), "Tournament created successfully!");
+}
+
+// Each choice of the wizard is taken by a click anywhere on its line, as
+// the user sees it (the wizard is wider than the radios' texts).
+TEST_F(TournamentPages, AClickOnAChoicesLineChoosesIt) {
+  CreateTournamentWizard wizard(nullptr);
+  wizard.resize(640, 480);
+  wizard.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+  ASSERT_TRUE(wizard.Type(1)->isChecked());  // double round robin by default
+  QTest::mouseClick(wizard.Type(0), Qt::LeftButton);
+  EXPECT_TRUE(wizard.Type(0)->isChecked());
+  wizard.next();
+  QTest::mouseClick(wizard.Pace(1), Qt::LeftButton);
+  EXPECT_TRUE(wizard.Pace(1)->isChecked());
+  wizard.next();
+  QTest::mouseClick(wizard.TimeControl(3), Qt::LeftButton);
+  EXPECT_TRUE(wizard.TimeControl(3)->isChecked());
+  for (int i = 0; i < 3; ++i)
+    wizard.next();
+  ASSERT_EQ(wizard.currentId(), 5);
+  wizard.next();
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].type, 0);
+  EXPECT_EQ(created[0].timeType, 1);
+  EXPECT_EQ(created[0].minutesPerGame, 30);
 }
 
 // The wizard names the tournament area's folder the user is in, and -1 from
