@@ -28,8 +28,14 @@ constexpr int kLeaveGamePrompt = 3;
 
 // A ladder game for the opponent (every member when empty): the user leaves
 // a game in progress only after the leave question; a waiting game of this
-// ladder the user may take is joined; else a new game is made, private to a
-// challenged player. True when the Ladder info window may close.
+// ladder the user may take is joined; else a new game is made and the
+// opponent is challenged to it. True when the Ladder info window may close.
+//
+// The game is never private: a private game's secret is known to its host
+// alone and no challenge carries it, so the challenged player could neither
+// take it from the invitation nor find it with his own challenge back. Ladder
+// games are held back from the ordinary games list, so only the ladder's
+// members see it.
 bool ChallengeFromLadder(int ladderId, const std::string& opponent) {
   CompetitionFront& front = TheCompetitionFront();
   if (front.hasActiveOnlineGame && front.hasActiveOnlineGame()) {
@@ -63,12 +69,11 @@ bool ChallengeFromLadder(int ladderId, const std::string& opponent) {
     return true;
   }
   // The challenge goes out once the session is up; a player who left the
-  // lobby meanwhile gets none, and the game waits open as for every member.
-  const bool challenged =
-      !opponent.empty() && front.challengePlayer && front.challengePlayer(opponent);
+  // lobby meanwhile gets none, and the game waits as for every member.
+  if (!opponent.empty() && front.challengePlayer) front.challengePlayer(opponent);
   if (front.closeDialogs) front.closeDialogs(true);
   if (front.setSpectating) front.setSpectating(false);
-  CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxSessionPlayers, challenged), true);
+  CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxSessionPlayers, false), true);
   return true;
 }
 

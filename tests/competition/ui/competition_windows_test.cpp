@@ -575,9 +575,10 @@ TEST_F(CompetitionWindows, TheLadderWindowsAskTheFrontWhoIsInTheLobby) {
 }
 
 // A ladder challenge from the Ladder info window: a waiting game of the
-// ladder whose host may still be played is joined; otherwise a game is made,
-// private to a challenged player, whose challenge is armed first; a running
-// game is left only after the leave question.
+// ladder whose host may still be played is joined; otherwise a game is made
+// and the challenge to the player armed first; a running game is left only
+// after the leave question. The game a challenge makes is one the challenged
+// player's own challenge back finds and joins without a password.
 TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
   InstallLadders();
   CompetitionFront& front = TheCompetitionFront();
@@ -622,18 +623,29 @@ TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
   EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 103"}));
   EXPECT_TRUE(created.empty());
 
-  // Eve hosts nothing: her game is made private to her, challenge armed.
+  // Eve hosts nothing: a game is made for her, challenge armed, with no
+  // secret that only its host would know.
   calls.clear();
   messages.clear();
   EXPECT_TRUE(r.challenge(7, "eve"));
   EXPECT_EQ(calls, (std::vector<std::string>{"leave", "challenge eve"}));
   ASSERT_EQ(created.size(), 1u);
-  EXPECT_TRUE(created[0].isPrivate);
+  EXPECT_FALSE(created[0].isPrivate);
   EXPECT_EQ(created[0].flags, kLadderGameFlags);
   EXPECT_EQ(created[0].competitionId, 7);
   EXPECT_EQ(created[0].maxPlayers, 2);
   EXPECT_EQ(created[0].minutes, 15);
-  EXPECT_EQ(messages, std::vector<std::string>{"Password: Qx7pK2mWz9aLr4T"});
+  EXPECT_TRUE(messages.empty());
+  // On Eve's side that game, listed as its host made it, is what her
+  // challenge back to its host joins, with no password asked.
+  ladderGame(6, "carol", 7, created[0].isPrivate ? kSessionPrivate : 0u);
+  TheLadderList().FindById(7)->players.push_back(player("carol", 0, 0));
+  calls.clear();
+  EXPECT_TRUE(r.challenge(7, "carol"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 106"}));
+  EXPECT_EQ(created.size(), 1u);
+  lobby.erase(6);
+  list->RefreshLists(kRefreshSessionRemoved, 6);
   // A player no longer in the lobby cannot be told: the game waits open.
   calls.clear();
   EXPECT_TRUE(r.challenge(7, "gone"));
