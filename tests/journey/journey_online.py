@@ -154,6 +154,12 @@ ACCOUNT_YEAR = "control5580"
 ACCOUNT_SET = "control5447"
 
 
+def offered(c, command, what, seconds):
+    """Waits until the menu command is no longer greyed on copy c."""
+    c.wait_until(lambda: not c.ask(f"menupoint {command}").startswith("error: greyed"), what,
+                 seconds)
+
+
 class Lab(lan.Lab):
     """The LAN walk's two hosts and a third for the service, all named after
     this worktree's online lab."""
@@ -455,8 +461,7 @@ class Walk(lan.Walk):
     @staticmethod
     def connect(c):
         c.menu(CONNECT)
-        c.wait_until(lambda: not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
-                     "Create Game to be offered again", 60)
+        offered(c, lan.CREATE_GAME, "Create Game to be offered again", 60)
 
     def reconnect(self, c):
         self.disconnect(c)
@@ -778,16 +783,14 @@ class Walk(lan.Walk):
             c.click("control5447")
         c.wait_state("room 11", 90, room=11)
         steps.close_dialogs(c)
-        c.wait_until(lambda: not c.ask(f"menupoint {CREATE_CC_GAME}").startswith("error: greyed"),
-                     "Create CC Game to be offered", 60)
+        offered(c, CREATE_CC_GAME, "Create CC Game to be offered", 60)
 
     def competition(self):
         self.enter_with_new_accounts()
         a, b = self.ann, self.bo
 
         def create_cc():
-            a.wait_until(lambda: not a.ask(f"menupoint {CREATE_CC_GAME}").startswith("error: greyed"),
-                         "Create CC Game to be offered", 60)
+            offered(a, CREATE_CC_GAME, "Create CC Game to be offered", 60)
             a.menu(CREATE_CC_GAME)
             a.wait_widget(CC_CREATE, 20)
             a.shot("create cc game")
@@ -986,8 +989,7 @@ class Walk(lan.Walk):
         a, b = self.ann, self.bo
 
         def create_ladder():
-            a.wait_until(lambda: not a.ask(f"menupoint {CREATE_LADDER}").startswith("error: greyed"),
-                         "Create Ladder to be offered", 60)
+            offered(a, CREATE_LADDER, "Create Ladder to be offered", 60)
             a.menu(CREATE_LADDER)
             a.wait_widget("createLadder", 20)
             for _ in range(2):
