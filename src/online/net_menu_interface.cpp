@@ -172,6 +172,8 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, postCommand);
   QV_VISIT_SLOT(visit, table, listChanged);
   QV_VISIT_SLOT(visit, table, lobbyChanged);
+  QV_VISIT_SLOT(visit, table, accountConfirmed);
+  QV_VISIT_SLOT(visit, table, logIn);
   QV_VISIT_SLOT(visit, table, updateMenus);
   QV_VISIT_SLOT(visit, table, flipBoard);
   QV_VISIT_SLOT(visit, table, whiteOnBottom);
@@ -525,6 +527,13 @@ bool CNetMenuInterface::RaiseTournamentPrompt(int code, const std::string& text,
   return true;
 }
 
+void CNetMenuInterface::AskChangeUser() {
+  RaiseTournamentPrompt(kMessageChangeUser,
+                        "Are you sure you want to change your online user? This operation will "
+                        "disconnect you from the game servers.",
+                        1, kButtonsYesNo);
+}
+
 bool CNetMenuInterface::SetMessageText(int code) {
   messageText_.clear();
   buttonSet_ = kButtonsOk;
@@ -609,6 +618,14 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
   const int messageCode = pending && pending->isMessage ? pending->code : 0;
   switch (status) {
     case kStatusMessage:
+      if (messageCode == kMessageChangeUser) {
+        tournamentPrompts_.erase(messageCode);
+        if (yes) {
+          LeaveOnlineGame();
+          front_.StartTask(kTaskChangeUser);
+        }
+        break;
+      }
       if (const auto prompt = tournamentPrompts_.find(messageCode);
           prompt != tournamentPrompts_.end()) {
         const bool question = prompt->second.buttons == kButtonsYesNo;
@@ -818,10 +835,24 @@ void CNetMenuInterface::OnTaskCompleted() {
           CloseDialogs(true);
           if (services_.lobbyChanged) services_.lobbyChanged();
         }
+        if (front_.IsServiceMode() && services_.accountConfirmed) services_.accountConfirmed(2);
         if (services_.updateMenus) services_.updateMenus(false);
       } else {
         RequestRefresh(true);
       }
+      return;
+    case 30:
+      // The account's details came: Modify User Info goes on to its dialog.
+      if (done) {
+        ResetStatus();
+        RequestRefresh(false);
+        if (services_.postCommand) services_.postCommand(kCommandModifyUserInfo);
+      } else {
+        RequestRefresh(true);
+      }
+      return;
+    case 31:
+      if (done && services_.accountConfirmed) services_.accountConfirmed(31);
       return;
     case 10:
     case 11:
@@ -1057,6 +1088,7 @@ void CNetMenuInterface::StoredNames(char* name, int size, char* second, int seco
 }
 
 void CNetMenuInterface::LoginAndSetUp() {
+  if (services_.logIn && !services_.logIn()) return;
   SetUpOnlineSession();
 }
 

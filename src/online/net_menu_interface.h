@@ -167,6 +167,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   // of any priority (and its own earlier count in an open box). False when
   // the prompt is switched off.
   bool ShowTournamentNotice(int code, const std::string& text, int priority);
+  // Change User's question (message 183, Yes and No): a yes leaves the
+  // game and starts the change-user task, which logs in again once the
+  // connection has gone (the room disconnects on the same answer).
+  void AskChangeUser();
   // The code of the pending online message (kStatusMessage), 0 when the
   // prompt holds a session state or nothing.
   int PendingMessageCode() const;

@@ -95,6 +95,13 @@ struct NetMenuServices {
       listChanged;
   // The player moved to another lobby folder: the lists of the old one go.
   std::function<void()> lobbyChanged;
+  // The service confirmed the user's account: 2 a log-in (the user has an
+  // account there from now on), 31 a change of its details (a new password
+  // among them). The user record is saved.
+  std::function<void(int code)> accountConfirmed;
+  // The log-in flow with its dialogs, as Change User runs it: true when the
+  // user may now connect (empty: true, nothing to ask).
+  std::function<bool()> logIn;
   // The room's menus at the table (true) or back in the lobby (false).
   std::function<void(bool atTable)> updateMenus;
   // The board: turn it over; whether White is at the bottom (empty: true).

@@ -34,6 +34,8 @@ inline constexpr int kMessageClanInvitation = 157;
 // The Player List's challenge to a player who already hosts a listed game:
 // join that game, or send the challenge anyway.
 inline constexpr int kMessagePlayerHostsGame = 143;
+// Change User's question: leave the service to log in as another user.
+inline constexpr int kMessageChangeUser = 183;
 // A challenge's session could not be joined.
 inline constexpr int kStatusCannotJoinChallenge = 20;
 inline constexpr int kMaxKeptPrompts = 16;

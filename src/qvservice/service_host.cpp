@@ -866,7 +866,9 @@ void ServiceHost::HandlePlayerInfo(Connection& c, const PxList& body) {
     Fail(c, 19, kHostBadRequest);
     return;
   }
-  if (!store_.ReadAccount(name, id, fields)) {
+  // An account's details (its e-mail among them) are its owner's alone:
+  // another's name is answered as if it were unknown.
+  if (name != c.user || !store_.ReadAccount(name, id, fields)) {
     Fail(c, 19, kHostNoSuchPlayer);
     return;
   }

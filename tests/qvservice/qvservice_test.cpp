@@ -839,6 +839,64 @@ TEST_F(QvserviceTest, PasswordIsInNoLogNorDatabase) {
   EXPECT_EQ(everything.find(password.substr(0, 10)), std::string::npos);
 }
 
+// The account window's two requests: details read and changed by the
+// logged-in owner alone; another's name reads as unknown, a change never
+// reaches another account, and a new password is in neither log nor
+// database.
+TEST_F(QvserviceTest, AccountDetailsAreReadAndChangedByTheirOwnerAlone) {
+  auto ada = Account("ada", "ada-pw-1");
+  auto bob = Account("bob", "bob-pw-1");
+  ASSERT_TRUE(ada && bob);
+  const auto details = [](RouterClient& client, const std::string& name, std::uint32_t* error,
+                          PxList* info) {
+    PxList who;
+    who.AddStdString(name);
+    return client.Request(19, who, error, info);
+  };
+  const auto field = [](const PxList& info, int index) {
+    std::string text;
+    info.GetStdString(index, text);
+    return text;
+  };
+  PxList info;
+  ASSERT_EQ(details(*bob, "bob", nullptr, &info), kPxSuccess);
+  EXPECT_EQ(field(info, 5), "bob@example.org");
+  std::uint32_t error = 0;
+  EXPECT_EQ(details(*bob, "ada", &error, &info), kPxFail) << "ada's e-mail is hers";
+  EXPECT_EQ(error, 13u);
+  EXPECT_EQ(details(*bob, "nobody", &error, &info), kPxFail);
+  EXPECT_EQ(error, 13u) << "unknown and another's answer alike";
+
+  const std::string newPassword = "Kx9-bobs-new-pw";
+  PxList modify;
+  modify.AddStdString("");
+  modify.AddStdString(newPassword);
+  modify.AddStdString("York");
+  modify.AddStdString("en");
+  modify.AddStdString("bob@example.net");
+  modify.AddStdString("");
+  ASSERT_EQ(bob->Request(kPxModifyUser, modify), kPxSuccess);
+  ASSERT_EQ(details(*bob, "bob", nullptr, &info), kPxSuccess);
+  EXPECT_EQ(field(info, 3), "York");
+  EXPECT_EQ(field(info, 5), "bob@example.net");
+  ASSERT_EQ(details(*ada, "ada", nullptr, &info), kPxSuccess);
+  EXPECT_EQ(field(info, 3), "Leeds");
+  EXPECT_EQ(field(info, 5), "ada@example.org");
+  RouterClient again;
+  ASSERT_TRUE(again.Open(host_->Router()));
+  EXPECT_EQ(again.Request(kPxLogin, Login("ada", "ada-pw-1")), kPxSuccess);
+  EXPECT_EQ(again.Request(kPxLogin, Login("bob", newPassword)), kPxSuccess);
+
+  ada.reset();
+  bob.reset();
+  host_->Kill(SIGTERM);
+  std::string everything;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    everything += ReadAll(entry.path());
+  EXPECT_NE(everything.find("account bob changed"), std::string::npos) << "the log is read";
+  EXPECT_EQ(everything.find(newPassword.substr(0, 10)), std::string::npos);
+}
+
 TEST_F(QvserviceTest, DatagramRegistrationGetsASessionNumber) {
   auto ada = Account("ada", "pw-ada-1");
   ASSERT_NE(ada, nullptr);

@@ -213,6 +213,7 @@ CPXConnection::~CPXConnection() {
   }
   front_.SessionPinger().Reset();
   std::fill(loginPassword_.begin(), loginPassword_.end(), '\0');
+  std::fill(newPassword_.begin(), newPassword_.end(), '\0');
   if (current == this) current = nullptr;
 }
 
@@ -232,6 +233,11 @@ std::function<std::unique_ptr<CNetworkConnection>(int)> CPXConnection::Factory(
 void CPXConnection::SetLoginPassword(const std::string& password) {
   std::fill(loginPassword_.begin(), loginPassword_.end(), '\0');
   loginPassword_ = password;
+}
+
+void CPXConnection::SetNewPassword(const std::string& password) {
+  std::fill(newPassword_.begin(), newPassword_.end(), '\0');
+  newPassword_ = password;
 }
 
 void CPXConnection::Event(int event, std::intptr_t data) {
@@ -537,18 +543,25 @@ void CPXConnection::StartOperation(int code) {
         Pend(30);
       }
       return;
-    case 31:
-      if (!editedValid_ || (accountReceived_ && !AccountsDiffer(edited_, account_))) {
+    case 31: {
+      // Nothing changed: nothing to send.
+      if (!editedValid_ ||
+          (newPassword_.empty() && accountReceived_ && !AccountsDiffer(edited_, account_))) {
         SetResult(1, 2);
-      } else {
-        const char* texts[5] = {"", edited_.country.c_str(), edited_.language.c_str(),
-                                edited_.email.c_str(), edited_.extra.c_str()};
-        if (pxRouterModifyAccount(texts[0], texts[1], texts[2], texts[3], texts[4]))
-          Pend(31);
-        else
-          SetResult(0, 74);
+        return;
       }
+      const char* texts[5] = {newPassword_.c_str(), edited_.country.c_str(),
+                              edited_.language.c_str(), edited_.email.c_str(),
+                              edited_.extra.c_str()};
+      const bool sent = pxRouterModifyAccount(texts[0], texts[1], texts[2], texts[3], texts[4]);
+      std::fill(newPassword_.begin(), newPassword_.end(), '\0');
+      newPassword_.clear();
+      if (sent)
+        Pend(31);
+      else
+        SetResult(0, 74);
       return;
+    }
     case 33:
       if (CreateAccount())
         Pend(33);

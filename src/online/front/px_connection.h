@@ -124,6 +124,9 @@ class CPXConnection : public CLANConnection {
   void SetConfigInputs(ServiceConfigInputs inputs) { configInputs_ = std::move(inputs); }
   // The password for the next log-in or new account; wiped once sent.
   void SetLoginPassword(const std::string& password);
+  // A new password for the next account change (command 31), empty to keep
+  // the current one; wiped once sent.
+  void SetNewPassword(const std::string& password);
   void SetWantedFolder(std::int32_t id) { wantedFolder_ = id; }
 
   int PendingOperation() const { return pendingOperation_; }
@@ -263,6 +266,7 @@ class CPXConnection : public CLANConnection {
   ServiceAccount edited_;
   bool editedValid_ = false;
   std::string loginPassword_;
+  std::string newPassword_;
   std::vector<ServiceFolder> folders_;
   Timer timeOut_{*this, 0};
   Timer waitForFolder_{*this, 1};

@@ -343,6 +343,10 @@ void AccountInfoDialog::Accept() {
       account.extra = current->extra;
     }
     connection->SetAccount(account, true);
+    // A password other than the one of this run goes with the change.
+    const std::string changed = form.password != OnlinePassword() ? form.password : "";
+    connection->SetNewPassword(changed);
+    SetChangedOnlinePassword(changed);
   }
   if (UserRecord* user = CurrentUserRecord())
     user->rememberPassword = remember_->isChecked() ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "app/room_ids.h"
+#include "app/users.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
@@ -26,6 +27,7 @@
 #include "online/front/network_interface.h"
 #include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
+#include "online/status_prompt.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_boxes.h"
 #include "online/ui/online_login.h"
@@ -52,6 +54,9 @@ constexpr int kCommandCreateServiceRoom = 6;
 constexpr int kCommandCloseConnection = 21;
 // The front's move to another lobby folder of the service.
 constexpr int kCommandChangeLobbyFolder = 19;
+// The account's details fetched from the service, and changed ones sent.
+constexpr int kCommandFetchAccount = 30;
+constexpr int kCommandSendAccount = 31;
 constexpr std::uint8_t kNotSearching = 2;
 
 struct OnlineStack {
@@ -368,6 +373,28 @@ void FillRoomCalls() {
     Front()->Command(kCommandChangeLobbyFolder);
     return Front()->LastCommandStatus() != kCommandFailed;
   };
+  const auto accountCommand = [](int command) {
+    if (Front() == nullptr) return static_cast<int>(kCommandFailed);
+    Front()->Command(command);
+    return Front()->LastCommandStatus();
+  };
+  calls.fetchAccount = [accountCommand] { return accountCommand(kCommandFetchAccount); };
+  calls.runAccountDialog = [] {
+    const auto& dialog = TheOnlineLoginDialogs().accountInfo;
+    return dialog && dialog();
+  };
+  calls.sendAccount = [accountCommand] {
+    const int status = accountCommand(kCommandSendAccount);
+    if (status == kCommandFailed) SetChangedOnlinePassword("");
+    return status;
+  };
+  calls.keepAccount = KeepChangedOnlineAccount;
+  calls.askChangeUser = [] {
+    if (Controller() != nullptr) Controller()->AskChangeUser();
+  };
+  calls.changeUser = [] {
+    if (Controller() != nullptr) Controller()->LoginAndSetUp();
+  };
 }
 
 // What the windows that asked the leave question do again once the game
@@ -404,8 +431,12 @@ void HookController(CNetMenuInterface& controller) {
       CNetMenuInterface* controller = TheNetMenu();
       if (controller == nullptr) return;
       const int status = controller->Status();
+      const int message = controller->PendingMessageCode();
       controller->OnStatusBoxResult(answer);
       if (status == kStatusDisconnectQuestion && answer == kAnswerYes) ConfirmLeavingSession();
+      // Change User: the connection goes; the controller logs in again.
+      if (status == kStatusMessage && message == kMessageChangeUser && answer == kAnswerYes)
+        ConfirmLeavingSession();
       // "Creating user successful!": OK logs in with the new account.
       if (status == kStatusAccountCreated && answer == kAnswerOk && OnlineServiceMode()) {
         KeepNewOnlineAccount();
@@ -414,6 +445,18 @@ void HookController(CNetMenuInterface& controller) {
     });
   };
   services.updateStatusBox = UpdateStatusBox;
+  services.accountConfirmed = [](int code) {
+    if (code == kCommandSendAccount) {
+      KeepChangedOnlineAccount();
+      return;
+    }
+    // A log-in: the user has an account of the service from now on.
+    UserRecord* user = CurrentUserRecord();
+    if (user == nullptr || user->onlineAccountSet != 0) return;
+    user->onlineAccountSet = 1;
+    SaveUserRecord(*user);
+  };
+  services.logIn = [] { return OnlineLogin(true); };
   services.closeStatusBox = CloseStatusBox;
   services.openResultBox = [](const std::string& text, bool rematchOffered) {
     OpenResultBox(

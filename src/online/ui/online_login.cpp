@@ -24,6 +24,18 @@ std::string& HeldPassword() {
   return password;
 }
 
+// A changed password waiting for the service's yes; user-interface thread
+// only.
+std::string& ChangedPassword() {
+  static std::string password;
+  return password;
+}
+
+void Wipe(std::string& text) {
+  std::fill(text.begin(), text.end(), '\0');
+  text.clear();
+}
+
 // What the offline news last answered; the navigation bar's own handler
 // takes its place when it is built.
 struct OfflineNews {
@@ -89,9 +101,21 @@ const std::string& OnlinePassword() {
 }
 
 void ForgetOnlinePassword() {
-  std::string& password = HeldPassword();
-  std::fill(password.begin(), password.end(), '\0');
-  password.clear();
+  Wipe(HeldPassword());
+  Wipe(ChangedPassword());
+}
+
+void SetChangedOnlinePassword(const std::string& password) {
+  Wipe(ChangedPassword());
+  ChangedPassword() = password;
+}
+
+void KeepChangedOnlineAccount() {
+  if (std::string& changed = ChangedPassword(); !changed.empty()) {
+    Wipe(HeldPassword());
+    HeldPassword().swap(changed);
+  }
+  if (UserRecord* user = CurrentUserRecord()) SaveUserRecord(*user);
 }
 
 bool OnlineLogin(bool forceDialogs) {

@@ -49,6 +49,14 @@ void SetOnlinePassword(const std::string& password);
 const std::string& OnlinePassword();
 void ForgetOnlinePassword();
 
+// A new password typed in the account dialog's modifying form, held until
+// the service confirms the change (empty: the password stays).
+void SetChangedOnlinePassword(const std::string& password);
+// The service confirmed the account's change: a changed password becomes
+// the password of this run, and the user record (which never holds it) is
+// saved.
+void KeepChangedOnlineAccount();
+
 // True when the user may go to the service; a new account's creation is
 // started on the way (its answer comes in the online room).
 bool OnlineLogin(bool forceDialogs);

@@ -27,6 +27,7 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "gui/util/desktop_utils.h"
 #include "online/time_control.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
@@ -72,10 +73,12 @@ RoomState& State() {
   return state;
 }
 
-// Commands whose windows or features come with the community windows and
-// the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {kCommandModifyUserInfo, kCommandChangeUser, kCommandWebBrowser,
-                                     kCommandMiniGameWindow50};
+// The variant description window is not built: its command stays greyed.
+constexpr int kNotBuiltCommands[] = {kCommandMiniGameWindow50};
+// The network commands' answers as the room's calls give them.
+constexpr int kCallFailed = 0;
+constexpr int kCallDone = 1;
+constexpr int kCallPending = 2;
 // The tournament area is kept for scheduled tournament games: what would
 // start or look for any other game, or found a ladder or a clan, is greyed
 // there.
@@ -114,6 +117,16 @@ bool NotBuilt(int command) {
     return true;
   // The offline messages are kept by the online service alone.
   if (command == kCommandToolWindow29 && !OnlineServiceMode()) return true;
+  // The account and the web site are the online service's.
+  if (command == kCommandModifyUserInfo) {
+    const OnlineRoomCalls& calls = TheOnlineRoomCalls();
+    return !OnlineServiceMode() || !calls.fetchAccount || !calls.runAccountDialog ||
+           !calls.sendAccount || !calls.keepAccount;
+  }
+  if (command == kCommandChangeUser)
+    return !OnlineServiceMode() || !TheOnlineRoomCalls().askChangeUser ||
+           !TheOnlineRoomCalls().changeUser;
+  if (command == kCommandWebBrowser) return !OnlineServiceMode();
   // Lobby folders are the online service's; their list is a community window.
   if (command == kCommandChangeLobby)
     return !OnlineServiceMode() || !TheOnlineRoomCalls().runLobbyList ||
@@ -220,6 +233,29 @@ void ChangeLobby() {
   if (lobby == -1 || lobby == current) return;
   if (calls.setLobbyToJoin) calls.setLobbyToJoin(lobby);
   Prompt(kStatusChangeLobby);
+}
+
+// Modify User Info: the account's details from the service, the dialog,
+// and the changed details back to it. A fetch still under way runs this
+// again when its answer comes; a change still under way is kept when the
+// service confirms it. Every failure shows on the status prompt.
+void ModifyUserInfo() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const auto refresh = [&calls] {
+    if (calls.requestRefresh) calls.requestRefresh(true);
+  };
+  const int fetched = calls.fetchAccount();
+  if (fetched == kCallPending) return;
+  if (fetched != kCallDone) {
+    refresh();
+    return;
+  }
+  if (!calls.runAccountDialog()) return;
+  const int sent = calls.sendAccount();
+  if (sent == kCallDone)
+    calls.keepAccount();
+  else if (sent == kCallFailed)
+    refresh();
 }
 
 // Join or Leave Tournament Area: the area's folder, or back to an ordinary
@@ -525,6 +561,21 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
         calls.setUpOnlineSession();
       }
       return 1;
+    case kCommandModifyUserInfo:
+      // Only in the lobby (state 4): at a table the account stays as it is.
+      if (enabled && !NotBuilt(command) && ConnectionState() == 4 && PendingCommand() == 0)
+        ModifyUserInfo();
+      return 1;
+    case kCommandChangeUser:
+      if (!enabled || NotBuilt(command)) return 0;
+      if (ConnectionState() >= 4)
+        calls.askChangeUser();
+      else
+        calls.changeUser();
+      return 0;
+    case kCommandWebBrowser:
+      if (!NotBuilt(command)) OpenUrl(WebSiteSetting().c_str());
+      return 1;
     case kCommandChangeLobby:
       if (!enabled || PendingCommand() != 0) return 1;
       ChangeLobby();
@@ -689,7 +740,7 @@ void ReturnToLobby(bool disableGameCommands) {
         false);
     Uncheck(kCommandPocket);
     ShowWindowSlot(kPocketSlot, kShowHide);
-    Enable(kCommandShortcutsBar, true);
+    EnableAll({kCommandShortcutsBar, kCommandModifyUserInfo, kCommandChangeUser}, true);
   }
   EnableMoveNavigation(GameStatus(), true);
   if (BoardView* view = RoomBoard()) view->SetHoverHighlight(false);
@@ -722,7 +773,8 @@ void SetLoggedInMenus() {
   }
   EnableAll(
       {kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby, kCommandCreateSimulGame,
-       kCommandCreateLadder, kCommandCreateClan, kCommandCreateTournament, kCommandTournamentArea},
+       kCommandCreateLadder, kCommandCreateClan, kCommandCreateTournament, kCommandTournamentArea,
+       kCommandModifyUserInfo, kCommandChangeUser},
       true);
   SetAreaTexts(RoomMenu(), area);
   EnableCommunityCommands();
@@ -744,7 +796,8 @@ void SetLoggedOutMenus() {
   Uncheck(kCommandCreateOnlineGame);
   EnableAll(
       {kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby, kCommandCreateSimulGame,
-       kCommandCreateLadder, kCommandCreateClan, kCommandCreateTournament, kCommandTournamentArea},
+       kCommandCreateLadder, kCommandCreateClan, kCommandCreateTournament, kCommandTournamentArea,
+       kCommandModifyUserInfo, kCommandChangeUser},
       false);
   SetAreaTexts(RoomMenu(), false);
   EnableCommunityCommands();

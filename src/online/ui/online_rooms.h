@@ -76,6 +76,23 @@ struct OnlineRoomCalls {
   // without it.
   std::function<std::int32_t(bool toArea)> tournamentOrLobbyId;
   std::function<std::int32_t(QWidget* owner)> runLobbyList;
+  // Modify User Info (online service, connection state 4): the account's
+  // details fetched (network command 30) and the changed ones sent (31),
+  // each answering 1 done, 0 failed or 2 pending; a pending one goes on
+  // through the session controller (the fetched details run the command
+  // again, a confirmed change keeps the account). Between them the account
+  // dialog in its modifying form (true when accepted); keepAccount holds
+  // the new password and saves the user record. Greyed while one is empty.
+  std::function<int()> fetchAccount;
+  std::function<bool()> runAccountDialog;
+  std::function<int()> sendAccount;
+  std::function<void()> keepAccount;
+  // Change User: while logged in, the question whether to leave the
+  // service for another user (its yes disconnects and logs in again);
+  // else the log-in flow with its dialogs and the session's set-up.
+  // Greyed while either is empty.
+  std::function<void()> askChangeUser;
+  std::function<void()> changeUser;
   // Command 40234: the lesson's quiz dialog (the teacher's to write a
   // question, a student's with the question just received).
   std::function<void()> openQuiz;
