@@ -33,6 +33,7 @@
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_options.h"
 #include "gui/sound/sound_services.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
@@ -235,6 +236,9 @@ void InstallRoomAndFrameServices() {
 
   // A log-off keeps every room's players and board options with the user.
   TheUserHooks().beforeLogOff = SaveAllRoomSettings;
+
+  // An address no browser took is said in the program's message box.
+  SetOpenFailureNotice([](int, const std::string& text) { ShowMessageBox(text, kMbOk); });
 
   // The window table's calls into the frame: the room area follows the frame's
   // client area (what the frame's menu bar and status bar leave of it).

@@ -59,6 +59,7 @@ inline constexpr PopupCommandText kPopupCommandTexts[] = {
     // The online and LAN rooms.
     {kCommandPocket, "Pocket"},
     {kCommandCoachOnline, "Chess Coach"},
+    {kCommandMiniGameWindow50, "Variant Description"},
     {kCommandToolWindow21, "Lobby Chat"},
     {kCommandToolWindow20, "In Game Chat"},
     {kCommandToolWindow22, "Competition List"},

@@ -20,6 +20,7 @@
 #include "game/game_services.h"
 #include "lan_pair.h"
 #include "online/chess_messages.h"
+#include "online/front/network_tasks.h"
 #include "online/lan_statistics.h"
 #include "online/online_game.h"
 #include "online/status_prompt.h"
@@ -863,6 +864,33 @@ TEST_F(NetMenuPair, ALanPromptCarriesNoServiceError) {
   c.ServiceErrorText(11, "Incorrect password.", 1);
   ASSERT_TRUE(c.SetStatus(20, 6));
   EXPECT_EQ(c.MessageText(), "Could not connect to session");
+}
+
+// Change User asks first; only its yes leaves the game and starts the
+// change-user task, and the new log-in sets nothing up when the user turns
+// the log-in dialogs down.
+TEST_F(NetMenuPair, ChangeUserAsksAndOnlyItsYesStartsTheNewLogIn) {
+  CNetMenuInterface& c = a_->controller;
+  int logIns = 0;
+  c.Hooks().logIn = [&logIns] {
+    ++logIns;
+    return false;
+  };
+  for (const int answer : {kAnswerNo, kAnswerYes}) {
+    SCOPED_TRACE(answer);
+    a_->boxes.clear();
+    c.AskChangeUser();
+    c.OnlineTick();
+    ASSERT_TRUE(Shown(*a_, "box Are you sure you want to change your online user?"));
+    EXPECT_EQ(c.PendingMessageCode(), kMessageChangeUser);
+    c.OnStatusBoxResult(answer);
+    EXPECT_EQ(a_->front.GetTask(kTaskChangeUser) != nullptr, answer == kAnswerYes);
+    EXPECT_EQ(c.PendingMessageCode(), 0);
+  }
+  const int before = a_->front.PendingCommand();
+  c.LoginAndSetUp();
+  EXPECT_EQ(logIns, 1);
+  EXPECT_EQ(a_->front.PendingCommand(), before) << "a declined log-in sets nothing up";
 }
 
 // The leave and disconnect questions describe the session being left; Yes

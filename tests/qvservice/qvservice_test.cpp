@@ -2165,6 +2165,47 @@ TEST_F(ServiceFrontTest, AJoinerFollowsTheMatchStartToTheHostsGameServer) {
   EXPECT_STREQ(front_->ActiveSession().params.address2, "192.168.7.9");
 }
 
+// Modify User Info's two network commands: the account's details fetched
+// (30), and a change sent (31) only when something changed, a new password
+// alone being a change; the service then takes the new password.
+TEST_F(ServiceFrontTest, TheAccountIsFetchedAndAChangedPasswordIsSent) {
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  Open("ada", "pw-ada-1");
+  ASSERT_EQ(Run(2), kCommandDone);
+  ASSERT_EQ(Run(30), kCommandDone);
+  ASSERT_NE(Connection()->Account(), nullptr);
+  EXPECT_EQ(Connection()->Account()->email, "ada@example.org");
+  EXPECT_EQ(Connection()->Account()->country, "Leeds");
+
+  // The same details and no new password: nothing to send.
+  const ServiceAccount same = *Connection()->Account();
+  Connection()->SetAccount(same, true);
+  front_->Command(31);
+  EXPECT_EQ(front_->PendingCommand(), 0);
+  EXPECT_EQ(front_->LastCommandStatus(), kCommandDone);
+
+  Connection()->SetAccount(same, true);
+  Connection()->SetNewPassword("pw-ada-2");
+  front_->Command(31);
+  EXPECT_EQ(front_->PendingCommand(), 31) << "a new password alone is a change";
+  ASSERT_TRUE(RunUntil([&] { return front_->PendingCommand() == 0; }));
+  ASSERT_EQ(front_->LastCommandStatus(), kCommandDone);
+
+  // The password went with that change: the next change without one keeps it.
+  ServiceAccount moved = same;
+  moved.email = "ada@example.net";
+  Connection()->SetAccount(moved, true);
+  ASSERT_EQ(Run(31), kCommandDone);
+  EXPECT_EQ(Connection()->Account()->email, "ada@example.net");
+
+  // (A log-in of hers elsewhere takes her session over: checked last.)
+  RouterClient again;
+  ASSERT_TRUE(again.Open(host_->Router()));
+  std::uint32_t error = 0;
+  EXPECT_EQ(again.Request(kPxLogin, Login("ada", "pw-ada-1"), &error), kPxFail);
+  EXPECT_EQ(again.Request(kPxLogin, Login("ada", "pw-ada-2")), kPxSuccess);
+}
+
 TEST_F(ServiceFrontTest, AWrongPasswordStopsTheLoginWithItsStatus) {
   ASSERT_TRUE(Account("ada", "pw-ada-1"));
   Open("ada", "not-her-password");

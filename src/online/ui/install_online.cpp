@@ -5,6 +5,7 @@
 #include "online/ui/online_account_dialogs.h"
 #include "online/ui/online_login.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/variant_description_window.h"
 #include "online/ui/web_bindings.h"
 
 namespace qv {
@@ -16,6 +17,7 @@ void InstallOnline() {
   InstallOnlineService();
   InstallOnlineAccountDialogs();
   InstallLessonBoards();
+  InstallVariantDescriptionWindow();
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "online/ui/lesson_board.h"
 #include "online/ui/online_bindings.h"
 #include "online/ui/player_challenge.h"
+#include "online/ui/variant_description_window.h"
 
 #include <algorithm>
 
@@ -73,8 +74,6 @@ RoomState& State() {
   return state;
 }
 
-// The variant description window is not built: its command stays greyed.
-constexpr int kNotBuiltCommands[] = {kCommandMiniGameWindow50};
 // The network commands' answers as the room's calls give them.
 constexpr int kCallFailed = 0;
 constexpr int kCallDone = 1;
@@ -112,9 +111,6 @@ bool GreyedInArea(int command) {
 }
 
 bool NotBuilt(int command) {
-  if (std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
-      std::end(kNotBuiltCommands))
-    return true;
   // The offline messages are kept by the online service alone.
   if (command == kCommandToolWindow29 && !OnlineServiceMode()) return true;
   // The account and the web site are the online service's.
@@ -293,9 +289,9 @@ void SetUpOnlineRoom(RoomInfo* room) {
   room->gradient[1] = 0x100804;
   if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
     SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
+  // A variant's rules are shown only at a table that plays one.
   if (room->menu != nullptr)
-    for (int command : kNotBuiltCommands)
-      SetMenuCommandEnabledOfMenu(room->menu, command, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandMiniGameWindow50, false);
   if (room->menu != nullptr)
     for (int command : kCommunityCommands)
       SetMenuCommandEnabledOfMenu(room->menu, command, !NotBuilt(command));
@@ -596,12 +592,13 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
 
 void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argument*/) {
   static constexpr PopupMenuItem kWindows[] = {
-      PopupCommand(kCommandShortcutsBar),   PopupCommand(kCommandGameStatus),
-      PopupCommand(kCommandCapturedPieces), PopupCommand(kCommandPocket),
-      PopupCommand(kCommandNavigationBar),  PopupCommand(kCommandCoachOnline),
-      PopupCommand(kCommandToolWindow21),   PopupCommand(kCommandToolWindow20),
-      PopupCommand(kCommandToolWindow22),   PopupCommand(kCommandToolWindow23),
-      PopupCommand(kCommandSimulGamesList), PopupCommand(kCommandHideWindows)};
+      PopupCommand(kCommandShortcutsBar),     PopupCommand(kCommandGameStatus),
+      PopupCommand(kCommandCapturedPieces),   PopupCommand(kCommandPocket),
+      PopupCommand(kCommandNavigationBar),    PopupCommand(kCommandCoachOnline),
+      PopupCommand(kCommandMiniGameWindow50), PopupCommand(kCommandToolWindow21),
+      PopupCommand(kCommandToolWindow20),     PopupCommand(kCommandToolWindow22),
+      PopupCommand(kCommandToolWindow23),     PopupCommand(kCommandSimulGamesList),
+      PopupCommand(kCommandHideWindows)};
   static constexpr PopupMenuItem kActions[] = {
       PopupCommand(kCommandTournamentArea), PopupCommand(kCommandRematch),
       PopupCommand(kCommandResign),         PopupCommand(kCommandOfferDraw),
@@ -715,6 +712,11 @@ void UpdateOnlineMenus(bool gameOver) {
     // The teaching board takes the place of the game's own windows.
     EnableAll({kCommandGameStatus, kCommandCapturedPieces, kCommandShortcutsBar}, !lesson);
     if (lesson) Uncheck(kCommandShortcutsBar);
+    // A variant's rules come up with its game.
+    if (!lesson && !ordinary) {
+      Enable(kCommandMiniGameWindow50, true);
+      ShowVariantDescription(CurrentVariantType());
+    }
   }
   UpdateRoomMenus();
   // The teacher's board opens with the lesson's game.
@@ -732,12 +734,12 @@ void ReturnToLobby(bool disableGameCommands) {
              kCommandCreateTournament, kCommandCreateLadder, kCommandCreateClan},
             true);
   if (disableGameCommands) {
-    EnableAll(
-        {kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
-         kCommandRematch, kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList,
-         kCommandChessCoach, kCommandCoachOnline, kCommandGameStatus, kCommandCapturedPieces,
-         kCommandPocket, kCommandSandboxClearMoves, kCommandSandboxAnalyze, kCommandSandboxQuit},
-        false);
+    EnableAll({kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
+               kCommandRematch, kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList,
+               kCommandChessCoach, kCommandCoachOnline, kCommandGameStatus, kCommandCapturedPieces,
+               kCommandPocket, kCommandSandboxClearMoves, kCommandSandboxAnalyze,
+               kCommandSandboxQuit, kCommandMiniGameWindow50},
+              false);
     Uncheck(kCommandPocket);
     ShowWindowSlot(kPocketSlot, kShowHide);
     EnableAll({kCommandShortcutsBar, kCommandModifyUserInfo, kCommandChangeUser}, true);
