@@ -115,7 +115,10 @@ void KeepChangedOnlineAccount() {
     Wipe(HeldPassword());
     HeldPassword().swap(changed);
   }
-  if (UserRecord* user = CurrentUserRecord()) SaveUserRecord(*user);
+  if (UserRecord* user = CurrentUserRecord()) {
+    user->onlinePassword.fill('\0');
+    SaveUserRecord(*user);
+  }
 }
 
 bool OnlineLogin(bool forceDialogs) {

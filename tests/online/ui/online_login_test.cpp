@@ -2,6 +2,7 @@
 // read from qv.ini.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,30 @@ class OnlineLoginTest : public AppFixture {
   std::vector<int> firstAnswers;
   bool passwordAccepted = false;
 };
+
+// Modify User Info's new password: held for the log-ins of this run only
+// once the service confirmed it, and never written with the user record.
+TEST_F(OnlineLoginTest, AChangedPasswordIsHeldOnceConfirmedAndNeverSaved) {
+  const std::string folder = MakeUser("Ada");
+  UserRecord* user = CurrentUserRecord();
+  ASSERT_NE(user, nullptr);
+  SetOnlinePassword("engine42");
+  SetChangedOnlinePassword("turbine77");
+  EXPECT_EQ(OnlinePassword(), "engine42") << "not before the service's yes";
+  KeepChangedOnlineAccount();
+  EXPECT_EQ(OnlinePassword(), "turbine77");
+  // A change of the other details alone keeps the password held.
+  SetChangedOnlinePassword("");
+  KeepChangedOnlineAccount();
+  EXPECT_EQ(OnlinePassword(), "turbine77");
+  EXPECT_EQ(user->onlinePassword[0], '\0');
+  std::string saved;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("Data")))
+    if (entry.is_regular_file()) saved += SlurpFile(entry.path().string());
+  EXPECT_NE(saved.find("Ada"), std::string::npos) << "the record was saved";
+  EXPECT_EQ(saved.find("turbine77"), std::string::npos);
+  EXPECT_EQ(saved.find("engine42"), std::string::npos);
+}
 
 TEST_F(OnlineLoginTest, TheFlowChoosesItsDialogsAndNeverKeepsThePasswordInTheRecord) {
   UserRecord* user = CurrentUserRecord();
