@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -38,6 +39,11 @@ class PairConnection final : public CNetworkConnection {
   void Shutdown() override {}
   // Hosting (9) runs a game server until it is stopped (16).
   void StartOperation(int code) override {
+    // A command the test answers later (CompleteCommand) stays pending.
+    if (std::find(answeredLater.begin(), answeredLater.end(), code) != answeredLater.end()) {
+      SetResult(kCommandPending, 0);
+      return;
+    }
     if (code == 9) state_ = kConnectionHosting;
     if (code == 16 && state_ == kConnectionHosting) state_ = kConnectionHostMode;
     SetResult(1, 2);
@@ -56,6 +62,7 @@ class PairConnection final : public CNetworkConnection {
   }
   void SetOwnId(std::uint16_t id) { ownPlayerId_ = id; }
   std::vector<testing_front::SentFrame> lobby;
+  std::vector<int> answeredLater;
 };
 
 struct Side {

@@ -893,6 +893,43 @@ TEST_F(NetMenuPair, ChangeUserAsksAndOnlyItsYesStartsTheNewLogIn) {
   EXPECT_EQ(a_->front.PendingCommand(), before) << "a declined log-in sets nothing up";
 }
 
+// Modify User Info's answers from the service: the fetched details run the
+// command again (a failed fetch only refreshes the prompt), a confirmed
+// change keeps the account, a refused one does not.
+TEST_F(NetMenuPair, TheAccountsAnswersGoOnWithModifyUserInfo) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<std::string> heard;
+  c.Hooks().postCommand = [&heard](int command) {
+    heard.push_back("post " + std::to_string(command));
+  };
+  c.Hooks().accountConfirmed = [&heard](int code) {
+    heard.push_back("kept " + std::to_string(code));
+  };
+  a_->front.Command(1);  // the connection
+  ASSERT_NE(a_->connection, nullptr);
+  a_->connection->answeredLater = {30, 31};
+  const struct {
+    int command;
+    int result;
+    const char* expected;
+  } cases[] = {
+      {30, kCommandDone, "post 40226"},
+      {30, kCommandFailed, ""},
+      {31, kCommandDone, "kept 31"},
+      {31, kCommandFailed, ""},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(std::to_string(step.command) + " " + std::to_string(step.result));
+    heard.clear();
+    a_->front.Command(step.command);
+    ASSERT_EQ(a_->front.PendingCommand(), step.command);
+    a_->front.CompleteCommand(step.result, 72, 4);
+    EXPECT_EQ(a_->front.PendingCommand(), 0);
+    EXPECT_EQ(heard.empty() ? "" : heard.front(), std::string(step.expected));
+    EXPECT_LE(heard.size(), 1u);
+  }
+}
+
 // The leave and disconnect questions describe the session being left; Yes
 // to the disconnect question leaves the game (the opponent wins), No keeps
 // it going.
