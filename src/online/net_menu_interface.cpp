@@ -173,7 +173,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, listChanged);
   QV_VISIT_SLOT(visit, table, lobbyChanged);
   QV_VISIT_SLOT(visit, table, accountConfirmed);
-  QV_VISIT_SLOT(visit, table, logIn);
+  QV_VISIT_SLOT(visit, table, logInAgain);
   QV_VISIT_SLOT(visit, table, updateMenus);
   QV_VISIT_SLOT(visit, table, flipBoard);
   QV_VISIT_SLOT(visit, table, whiteOnBottom);
@@ -1088,8 +1088,10 @@ void CNetMenuInterface::StoredNames(char* name, int size, char* second, int seco
 }
 
 void CNetMenuInterface::LoginAndSetUp() {
-  if (services_.logIn && !services_.logIn()) return;
-  SetUpOnlineSession();
+  if (services_.logInAgain)
+    services_.logInAgain();
+  else
+    SetUpOnlineSession();
 }
 
 void CNetMenuInterface::SearchUser(const char* /*name*/) {}

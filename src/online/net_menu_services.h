@@ -99,9 +99,9 @@ struct NetMenuServices {
   // account there from now on), 31 a change of its details (a new password
   // among them). The user record is saved.
   std::function<void(int code)> accountConfirmed;
-  // The log-in flow with its dialogs, as Change User runs it: true when the
-  // user may now connect (empty: true, nothing to ask).
-  std::function<bool()> logIn;
+  // Change User's new log-in: the log-in flow with its dialogs, then the
+  // session's set-up as the room makes it (empty: the set-up alone).
+  std::function<void()> logInAgain;
   // The room's menus at the table (true) or back in the lobby (false).
   std::function<void(bool atTable)> updateMenus;
   // The board: turn it over; whether White is at the bottom (empty: true).

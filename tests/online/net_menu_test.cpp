@@ -867,15 +867,9 @@ TEST_F(NetMenuPair, ALanPromptCarriesNoServiceError) {
 }
 
 // Change User asks first; only its yes leaves the game and starts the
-// change-user task, and the new log-in sets nothing up when the user turns
-// the log-in dialogs down.
+// change-user task, whose new log-in is the room's.
 TEST_F(NetMenuPair, ChangeUserAsksAndOnlyItsYesStartsTheNewLogIn) {
   CNetMenuInterface& c = a_->controller;
-  int logIns = 0;
-  c.Hooks().logIn = [&logIns] {
-    ++logIns;
-    return false;
-  };
   for (const int answer : {kAnswerNo, kAnswerYes}) {
     SCOPED_TRACE(answer);
     a_->boxes.clear();
@@ -887,10 +881,12 @@ TEST_F(NetMenuPair, ChangeUserAsksAndOnlyItsYesStartsTheNewLogIn) {
     EXPECT_EQ(a_->front.GetTask(kTaskChangeUser) != nullptr, answer == kAnswerYes);
     EXPECT_EQ(c.PendingMessageCode(), 0);
   }
+  int logIns = 0;
+  c.Hooks().logInAgain = [&logIns] { ++logIns; };
   const int before = a_->front.PendingCommand();
   c.LoginAndSetUp();
   EXPECT_EQ(logIns, 1);
-  EXPECT_EQ(a_->front.PendingCommand(), before) << "a declined log-in sets nothing up";
+  EXPECT_EQ(a_->front.PendingCommand(), before) << "the set-up is the room's";
 }
 
 // Modify User Info's answers from the service: the fetched details run the

@@ -456,7 +456,10 @@ void HookController(CNetMenuInterface& controller) {
     user->onlineAccountSet = 1;
     SaveUserRecord(*user);
   };
-  services.logIn = [] { return OnlineLogin(true); };
+  services.logInAgain = [] {
+    const auto& setUp = TheOnlineRoomCalls().setUpOnlineSession;
+    if (OnlineLogin(true) && setUp) setUp();
+  };
   services.closeStatusBox = CloseStatusBox;
   services.openResultBox = [](const std::string& text, bool rematchOffered) {
     OpenResultBox(
