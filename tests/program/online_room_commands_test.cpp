@@ -7,7 +7,10 @@
 // table shows the variant's rules. The service is a fake behind the room's
 // calls; the room, its menu, its windows and the dispatch are the program's
 // own.
+#include <QApplication>
+#include <QDialog>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <string>
@@ -17,6 +20,7 @@
 #include "app/command_ids.h"
 #include "app/room_ids.h"
 #include "app/text_table.h"
+#include "app/users.h"
 #include "chess/variants.h"
 #include "gui/util/desktop_utils.h"
 #include "logged_in_online_room.h"
@@ -111,6 +115,51 @@ TEST_F(OnlineRoomCommands, ModifyUserInfoFollowsEachStepsAnswer) {
   EXPECT_EQ(atTable, "");
   EXPECT_FALSE(enabledAtTable);
   EXPECT_EQ(afterLogOut, "");
+}
+
+// The account dialog is the program's own; logging out while it is open
+// closes it, and nothing is sent.
+TEST_F(OnlineRoomCommands, LoggingOutClosesTheAccountDialogUnsent) {
+  closeDialogs = false;
+  std::string title;
+  bool sent = false, closedByLogOut = false;
+  ASSERT_TRUE(Run([&] {
+    test::LoggedInOnlineRoom room;
+    int state = 4;
+    OnlineRoomCalls& calls = room.Calls();
+    calls.connectionState = [&state] { return state; };
+    calls.fetchAccount = [] { return kDone; };
+    calls.sendAccount = [&sent] {
+      sent = true;
+      return kDone;
+    };
+    calls.keepAccount = [] {};
+    if (UserRecord* user = CurrentUserRecord()) user->onlineAccountSet = 1;
+    SwitchRoom(kRoomOnline);
+    if (CurrentRoomId() != kRoomOnline) return;
+    QTimer logOut;
+    logOut.setInterval(50);
+    QObject::connect(&logOut, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      title = modal->windowTitle().toStdString();
+      state = 1;
+      SetLoggedOutMenus();
+      closedByLogOut = QApplication::activeModalWidget() != modal || !modal->isVisible();
+      logOut.stop();
+    });
+    // Should the log-out not close it, the dialog is cancelled later and the
+    // test fails on what it saw.
+    QTimer::singleShot(8000, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+    });
+    logOut.start();
+    DispatchMenuCommand(TheMainFrame(), kCommandModifyUserInfo, 0);
+  }));
+  EXPECT_EQ(title, "Modify user profile");
+  EXPECT_TRUE(closedByLogOut);
+  EXPECT_FALSE(sent);
 }
 
 TEST_F(OnlineRoomCommands, ChangeUserAsksWhileLoggedInAndLogsInOtherwise) {

@@ -67,6 +67,12 @@ void AddHiddenButton(QWidget* parent) {
   spare->hide();
 }
 
+// The account dialog while it runs; the GUI thread's alone.
+QPointer<AccountInfoDialog>& OpenAccountDialog() {
+  static QPointer<AccountInfoDialog> dialog;
+  return dialog;
+}
+
 CalendarDate LocalToday() {
   const QDate date = QDate::currentDate();
   return {date.year(), date.month(), date.day()};
@@ -353,6 +359,10 @@ void AccountInfoDialog::Accept() {
   done(1);
 }
 
+void CloseAccountDialog() {
+  if (AccountInfoDialog* dialog = OpenAccountDialog().data()) dialog->done(0);
+}
+
 void InstallOnlineAccountDialogs() {
   OnlineLoginDialogs& dialogs = TheOnlineLoginDialogs();
   dialogs.firstTime = [] {
@@ -365,7 +375,10 @@ void InstallOnlineAccountDialogs() {
   };
   dialogs.accountInfo = [] {
     AccountInfoDialog dialog(MainWindow(), LocalToday());
-    return RunModalDialog(&dialog, true) == 1;
+    OpenAccountDialog() = &dialog;
+    const bool accepted = RunModalDialog(&dialog, true) == 1;
+    OpenAccountDialog() = nullptr;
+    return accepted;
   };
 }
 

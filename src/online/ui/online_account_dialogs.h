@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +108,10 @@ int FindCountryLine(const std::vector<std::string>& lines, const std::string& co
 // Empties the user's account name and password, sets "remember", clears the
 // account flag and resets the online ratings.
 void ResetOnlineProfile();
+
+// The account dialog run by the log-in flow or Modify User Info, while it
+// is open: logging out closes it, as if cancelled.
+void CloseAccountDialog();
 
 // Fills the log-in flow's dialogs.
 void InstallOnlineAccountDialogs();

@@ -1,6 +1,7 @@
 #include "online/ui/online_rooms.h"
 
 #include "online/ui/lesson_board.h"
+#include "online/ui/online_account_dialogs.h"
 #include "online/ui/online_bindings.h"
 #include "online/ui/player_challenge.h"
 #include "online/ui/variant_description_window.h"
@@ -792,6 +793,8 @@ void SetLoggedInMenus() {
 
 void SetLoggedOutMenus() {
   ForgetChallengeTarget(true);
+  // No account to change any more.
+  CloseAccountDialog();
   for (int slot : {kGetGameSlot, kCreateGameSlot})
     ShowWindowSlot(slot, kShowHide);
   Uncheck(kCommandGetGame);
