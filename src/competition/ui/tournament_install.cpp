@@ -107,7 +107,9 @@ const SessionRow* WhiteSession() {
 void JoinWhiteSession() {
   const SessionRow* row = WhiteSession();
   if (row == nullptr) return;
-  if (const auto& join = TheCompetitionFront().startJoinRoom) join(row->sessionId, false, "");
+  // The front finds the session to join by the session's own id, not by
+  // the lobby's id of its room.
+  if (const auto& join = TheCompetitionFront().startJoinRoom) join(row->session, false, "");
 }
 
 int WaitMinutes() {
