@@ -144,12 +144,7 @@ bool IsAreaQuestion(int message) {
 void RequestNextTournamentGame() {
   ScheduledMatchState& m = TheScheduledMatch();
   const std::int32_t previous = m.tournamentId;
-  ScheduledMatchState kept;
-  kept.notified = m.notified;
-  kept.areaNotice = m.areaNotice;
-  kept.timeStamp = m.timeStamp;
-  kept.menuKey = m.menuKey;
-  m = kept;
+  m = AskingAgain(m);
   if (FrontConnectionState() < kWebLoggedInState) return;
   TheWebClient().GetNextGame(
       WebAccountName(), -1, Deliver([previous](const std::string& answer) {
