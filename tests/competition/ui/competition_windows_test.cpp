@@ -727,10 +727,10 @@ TEST_F(CompetitionWindows, AChallengeTargetTurnsCreateIntoSendChallengeUntilTheW
   EXPECT_EQ(button->text().toStdString(), "Create Game");
 }
 
-// The scheduled tournament game: White makes its session; Black, once White's
-// session is listed, joins it by the session's own id (the front looks a
-// session up by that id, not by its room's lobby id), and never another
-// session of the same host.
+// The scheduled tournament game, played in the tournament area: White makes
+// its session; Black, once White's session is listed, joins it by the
+// session's own id (the front looks a session up by that id, not by its
+// room's lobby id), and never another session of the same host.
 TEST_F(CompetitionWindows, TheScheduledTournamentGameIsMadeByWhiteAndJoinedByBlack) {
   constexpr std::uint32_t kTournamentGame = 0x902;
   // The host names players by their online accounts.
@@ -786,11 +786,25 @@ TEST_F(CompetitionWindows, TheScheduledTournamentGameIsMadeByWhiteAndJoinedByBla
   EXPECT_EQ(calls, std::vector<std::string>{"join 101"});
   EXPECT_TRUE(created.empty());
 
-  // White makes the tournament game's session, as its host and White.
+  // White, asked outside the tournament area, goes there first; once the
+  // folder changed he makes the tournament game's session, as its host and
+  // White (there, where Black looks for it), and only once.
+  TheCompetitionFront().enterTournamentArea = [this] {
+    calls.push_back("to the area");
+    return true;
+  };
+  area = 0;
   calls.clear();
   schedule(me, "bob");
   JoinTournamentGame();
-  EXPECT_TRUE(calls.empty()) << calls.front();
+  EXPECT_EQ(calls, std::vector<std::string>{"to the area"});
+  EXPECT_FALSE(TheScheduledMatch().joined);
+  EXPECT_TRUE(created.empty());
+  area = 1;
+  ContinueTournamentGameJoin();
+  ContinueTournamentGameJoin();
+  EXPECT_EQ(calls, std::vector<std::string>{"to the area"});
+  EXPECT_TRUE(TheScheduledMatch().joined);
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].flags, kTournamentGame);
   EXPECT_EQ(created[0].competitionId, 4);
