@@ -50,6 +50,11 @@ struct ScheduledMatchState {
   std::int32_t reaskSeconds = 0;
   int minutesShown = -1;  // the count of the last waiting notice
   int menuKey = kMatchHiddenKey;
+  // While the game is asked for again (the record emptied meanwhile): the
+  // game the kept notices and joined mark belong to, so that a reply for
+  // that same game takes them back.
+  std::int32_t askedTournamentId = 0;
+  std::int32_t askedRound = 0;
 };
 
 // What the controller knows at a tick.

@@ -311,6 +311,22 @@ std::optional<NextGameReply> ReadNextGameReply(std::string_view reply, int* erro
   return r;
 }
 
+ScheduledMatchState AskingAgain(const ScheduledMatchState& match) {
+  ScheduledMatchState kept;
+  kept.notified = match.notified;
+  kept.areaNotice = match.areaNotice;
+  kept.timeStamp = match.timeStamp;
+  kept.menuKey = match.menuKey;
+  kept.reaskSeconds = match.reaskSeconds;
+  kept.minutesShown = match.minutesShown;
+  kept.joined = match.joined;
+  // Asked again before the answer came: still the game asked about first.
+  const bool emptied = match.tournamentId == 0;
+  kept.askedTournamentId = emptied ? match.askedTournamentId : match.tournamentId;
+  kept.askedRound = emptied ? match.askedRound : match.round;
+  return kept;
+}
+
 NextGameOutcome TakeNextGame(ScheduledMatchState& match, std::string_view reply,
                              std::string_view ownName) {
   int error = 0;
@@ -345,7 +361,11 @@ NextGameOutcome TakeNextGame(ScheduledMatchState& match, std::string_view reply,
   // The same game again keeps its notices and clock; another game starts
   // its reminders afresh, but the first one while the host says the game
   // is in progress.
-  const bool same = match.tournamentId == next.tournamentId && match.round == next.round;
+  const bool same = match.tournamentId != 0
+                        ? match.tournamentId == next.tournamentId && match.round == next.round
+                        : match.askedTournamentId != 0 &&
+                              match.askedTournamentId == next.tournamentId &&
+                              match.askedRound == next.round;
   if (same) {
     next.notified = match.notified;
     next.areaNotice = match.areaNotice;

@@ -101,6 +101,11 @@ enum class NextGameOutcome {
   kKeptEarlier,  // a game stored already starts earlier
   kTaken,
 };
+// The watched match emptied while its game is asked for again: its
+// notices, clock and joined mark kept for a reply about the same game (a
+// game in progress is asked for again and again; it must not remind the
+// players of its start, nor forget that they came).
+ScheduledMatchState AskingAgain(const ScheduledMatchState& match);
 // Merges a reply into the watched match: a game of the user's only, an
 // earlier stored game kept, the first notice carried over while the reply
 // says the game is in progress, and the joined mark always.

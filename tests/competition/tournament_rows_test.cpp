@@ -189,6 +189,52 @@ TEST(TournamentNextGame, KeepsTheUsersEarliestGameAndItsJoinedMark) {
             NextGameOutcome::kIgnored);
 }
 
+// A game in progress is asked for again while it is played: the record is
+// emptied meanwhile, and the host's answer about the same game takes back
+// the joined mark and the notices, so that the start is not announced
+// again over the board; an answer about another game starts afresh.
+TEST(TournamentNextGame, AGameAskedForAgainKeepsItsJoinedMarkAndNotices) {
+  const struct {
+    const char* what;
+    int tournament;
+    bool kept;
+  } cases[] = {{"the same game", 5, true}, {"another tournament's game", 6, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScheduledMatchState m;
+    ASSERT_EQ(TakeNextGame(m, NextGame(5, "bob", "alice", 2000, -20), "alice"),
+              NextGameOutcome::kTaken);
+    m.joined = true;
+    m.areaNotice = true;
+    m.notified = {true, true, true, true};
+    // Asked twice before the first answer came.
+    m = AskingAgain(AskingAgain(m));
+    EXPECT_EQ(m.tournamentId, 0);
+    EXPECT_EQ(CheckJoinTournamentGame(m, false), 132);
+    ASSERT_EQ(TakeNextGame(m, NextGame(k.tournament, "bob", "alice", 2000, -35), "alice"),
+              NextGameOutcome::kTaken);
+    EXPECT_EQ(m.joined, k.kept);
+    EXPECT_EQ(m.areaNotice, k.kept);
+    // In the tournament area after the start: only a game not joined and
+    // not announced there yet asks the user to come to it.
+    std::vector<int> shown;
+    MatchWatchInputs in;
+    in.now = 5000;
+    in.connectionState = 4;
+    in.haveTournaments = true;
+    in.inArea = true;
+    in.waitMinutes = 3;
+    in.gameRunning = true;
+    MatchWatchActions act;
+    act.showMessage = [&shown](int message, int) {
+      shown.push_back(message);
+      return true;
+    };
+    WatchScheduledMatch(m, in, act);
+    EXPECT_EQ(shown, k.kept ? std::vector<int>{} : std::vector<int>{kMatchStarts});
+  }
+}
+
 TEST(TournamentNextGame, JoinGameChecksInOrder) {
   ScheduledMatchState m;
   EXPECT_EQ(CheckJoinTournamentGame(m, false), 132);

@@ -877,12 +877,16 @@ class Walk(lan.Walk):
 
     # --- the league walk ---------------------------------------------------------
 
-    def open_first_row_info(self, c, widget, title, tab, rows, what, button):
+    def open_first_row_info(self, c, widget, title, tab, rows, what, button, again=True):
         """Opens the info window of the first row on a Competition List page
-        afresh (so that it asks the host), closing the one open."""
+        afresh (so that it asks the host), closing the one open; the page
+        itself is shown again unless told not to."""
         if c.ask(f"widget {widget}") != "none":
             self.close_window(c, title)
-        self.show_tab_again(c, tab)
+        if again:
+            self.show_tab_again(c, tab)
+        else:
+            self.select_tab(c, tab)
         x, y, _, _ = self.first_row(c, rows, f"{what} on the {tab} page")
         c.click_at(x + 40, y + 30)
         c.click(button)
@@ -978,10 +982,13 @@ class Walk(lan.Walk):
             raise JourneyFailed(f"the clock control failed: {done.stdout[-300:]} "
                                 f"{done.stderr[-300:]}")
 
-    def tournament_info(self, c):
-        """The Tournaments page's first tournament in its info window."""
+    def tournament_info(self, c, in_area=False):
+        """The Tournaments page's first tournament in its info window. In the
+        tournament area the Competition List shows that page alone (and asks
+        the host for it again by itself)."""
         self.open_first_row_info(c, "tournamentInfo", "Tournament info", "Tournaments",
-                                 TOURNAMENTS_LIST, "the tournament", "View tournament info")
+                                 TOURNAMENTS_LIST, "the tournament", "View tournament info",
+                                 again=not in_area)
 
     def league(self):
         self.ann.words = (UNLOCK_ALL,)
@@ -1140,6 +1147,10 @@ class Walk(lan.Walk):
                     c.wait_until(lambda c=c, n=name: c.ask(f"row {TOURNAMENT_PLAYERS} {n}") != "none",
                                  f"{name} among the tournament's players on {c.user}'s screen", 30)
                 c.shot("tournament players")
+            # Closed while it can be reached: once the board comes it stays
+            # open behind the main window, where its title cannot be clicked.
+            for c in self.copies:
+                self.close_window(c, "Tournament info")
         self.step("Bo and Ann join it from the Tournaments page", join_tournament)
 
         def round_one():
@@ -1178,7 +1189,8 @@ class Walk(lan.Walk):
             for c in self.copies:
                 deadline = time.monotonic() + 60
                 while True:
-                    self.tournament_info(c)
+                    # Both are still in the tournament area, where they played.
+                    self.tournament_info(c, in_area=True)
                     first = c.ask(f"cells {TOURNAMENT_PLAYERS}")
                     if "1" in first.split("|")[1:]:
                         break

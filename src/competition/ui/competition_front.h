@@ -89,6 +89,10 @@ struct CompetitionFront {
   std::function<void(int code)> command;
   std::function<int()> lastCommandStatus;  // empty: 0
   std::function<void()> startCreateRoomTask;
+  // Leaves any game and moves to the tournament area's folder (the lobby
+  // change completes later); false when the service lists no area or the
+  // move could not start.
+  std::function<bool()> enterTournamentArea;
   std::function<void(int gameType, int mode, int colour, int variant)> setPlayerStats;
 
   // A message in the program's modeless message box.

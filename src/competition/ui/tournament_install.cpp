@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -42,6 +43,8 @@ struct WatchState {
   bool askedSinceLogin = false;
   // The latest registered tournament's start the next game was asked at.
   std::int64_t askedAtStart = 0;
+  // "Join game" moved to the tournament area and goes on when it is there.
+  bool joinInArea = false;
 };
 
 // The GUI thread's alone, like every window of the room.
@@ -107,7 +110,9 @@ const SessionRow* WhiteSession() {
 void JoinWhiteSession() {
   const SessionRow* row = WhiteSession();
   if (row == nullptr) return;
-  if (const auto& join = TheCompetitionFront().startJoinRoom) join(row->sessionId, false, "");
+  // The front finds the session to join by the session's own id, not by
+  // the lobby's id of its room.
+  if (const auto& join = TheCompetitionFront().startJoinRoom) join(row->session, false, "");
 }
 
 int WaitMinutes() {
@@ -142,12 +147,7 @@ bool IsAreaQuestion(int message) {
 void RequestNextTournamentGame() {
   ScheduledMatchState& m = TheScheduledMatch();
   const std::int32_t previous = m.tournamentId;
-  ScheduledMatchState kept;
-  kept.notified = m.notified;
-  kept.areaNotice = m.areaNotice;
-  kept.timeStamp = m.timeStamp;
-  kept.menuKey = m.menuKey;
-  m = kept;
+  m = AskingAgain(m);
   if (FrontConnectionState() < kWebLoggedInState) return;
   TheWebClient().GetNextGame(
       WebAccountName(), -1, Deliver([previous](const std::string& answer) {
@@ -190,6 +190,13 @@ void JoinTournamentGame() {
     Refresh();
     return;
   }
+  // The game is played in the tournament area, where the other player
+  // looks for White's session.
+  if (FrontInTournamentArea() == 0 && front.enterTournamentArea) {
+    Watch().joinInArea = front.enterTournamentArea();
+    Refresh();
+    return;
+  }
   m.joined = true;
   // The host's record of who came decides an absence: said first.
   TheWebClient().SendTournamentGameStart(WebAccountName(), m.tournamentId, m.round, m.whiteName,
@@ -215,6 +222,12 @@ void JoinTournamentGame() {
   args.competitionId = m.tournamentId;
   args.port = 18900;
   CreateSessionThroughFront(args, true);
+}
+
+void ContinueTournamentGameJoin() {
+  if (!std::exchange(Watch().joinInArea, false)) return;
+  const ScheduledMatchState& m = TheScheduledMatch();
+  if (FrontInTournamentArea() != 0 && m.tournamentId != 0 && !m.joined) JoinTournamentGame();
 }
 
 void WatchTournamentMatch() {

@@ -15,8 +15,12 @@ void RunCreateTournamentWizard();
 // The watched match emptied but for its notices, and getnextgame asked.
 void RequestNextTournamentGame();
 // "Join game": tells the host the user came and brings him to the game
-// (White creates it, Black joins White's); a refusal is shown.
+// (White creates it, Black joins White's); a refusal is shown. Outside the
+// tournament area it moves there first and goes on once the folder changed.
 void JoinTournamentGame();
+// The folder changed: a "Join game" that moved to the area goes on to the
+// game (anywhere else it is dropped).
+void ContinueTournamentGameJoin();
 // The user's game of the tournament ended: the result sent to the host,
 // which books it only when both players report the same.
 void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite);

@@ -17,6 +17,7 @@
 #include "competition/ui/game_windows.h"
 #include "competition/ui/ladder_pages.h"
 #include "competition/ui/simul_window.h"
+#include "competition/ui/tournament_install.h"
 #include "competition/web_reply_fields.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -276,6 +277,17 @@ void FillCompetitionFront() {
     if (Front() != nullptr) Front()->Command(kCommandCreateServiceRoom);
   };
   table.lastCommandStatus = [] { return Front() != nullptr ? Front()->LastCommandStatus() : 0; };
+  table.enterTournamentArea = [] {
+    if (Front() == nullptr) return false;
+    const std::int32_t area = Front()->TournamentOrLobbyId(true);
+    if (area == -1) return false;
+    if (Controller() != nullptr) Controller()->LeaveOnlineGame();
+    Front()->SetLobbyToJoin(area);
+    Front()->Command(kCommandChangeLobbyFolder);
+    if (Front()->LastCommandStatus() != kCommandFailed) return true;
+    SetLoggedOutMenus();
+    return false;
+  };
   table.setPlayerStats = [](int gameType, int mode, int colour, int variant) {
     if (Front() != nullptr)
       Front()->SetPlayerStats(static_cast<std::uint16_t>(gameType),
@@ -543,6 +555,8 @@ void HookController(CNetMenuInterface& controller) {
   services.lobbyChanged = [moved] {
     if (moved) moved();
     if (CompetitionListWindow* list = TheCompetitionList()) list->AskFolderListsAgain();
+    // "Join game" outside the area went there first: it goes on to the game.
+    ContinueTournamentGameJoin();
     // In the tournament area or out of it: the menus' texts and states follow.
     const auto& state = TheOnlineRoomCalls().connectionState;
     if (InOnlineRoom() && state && state() >= 4) SetLoggedInMenus();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -21,12 +22,15 @@
 
 #include "../../gui/qt_test_app.h"
 #include "app/app_state.h"
+#include "app/users.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/games_page.h"
 #include "competition/ui/ladder_install.h"
 #include "competition/ui/ladder_pages.h"
+#include "competition/ui/tournament_install.h"
+#include "competition/ui/tournament_pages.h"
 #include "online/time_control.h"
 #include "platform/profile_ini.h"
 #include "shell/window_slots.h"
@@ -721,6 +725,95 @@ TEST_F(CompetitionWindows, AChallengeTargetTurnsCreateIntoSendChallengeUntilTheW
   UpdateCreateGameButton();
   EXPECT_EQ(calls, std::vector<std::string>{"forget"});
   EXPECT_EQ(button->text().toStdString(), "Create Game");
+}
+
+// The scheduled tournament game, played in the tournament area: White makes
+// its session; Black, once White's session is listed, joins it by the
+// session's own id (the front looks a session up by that id, not by its
+// room's lobby id), and never another session of the same host.
+TEST_F(CompetitionWindows, TheScheduledTournamentGameIsMadeByWhiteAndJoinedByBlack) {
+  constexpr std::uint32_t kTournamentGame = 0x902;
+  // The host names players by their online accounts.
+  UserRecord user{};
+  std::strcpy(user.name.data(), "Carol");
+  std::strcpy(user.onlineAccountName.data(), "CarolNet");
+  SetUserRecord(&user);
+  const std::string me = WebAccountName();
+  ASSERT_EQ(me, "CarolNet");
+  TheTournamentList().RemoveAll();
+  TakeTournamentsReply("1000000#0#1#4#0#alice#0#0#2#0#5#2#1500#990000#1000#1400#8#2#1#1##");
+  ASSERT_NE(TheTournamentList().FindById(4), nullptr);
+  int area = 1;
+  TheCompetitionFront().inTournamentArea = [&area] { return area; };
+  CompetitionListWindow* list = CreateCompetitionList(nullptr, true);
+  const auto hosted = [&](std::int32_t id, std::uint32_t flags, int tournament) {
+    ListedSession& listed = List(id, "Alice", flags, 5, 0);
+    listed.row.competitionId = tournament;
+    listed.row.players = 1;
+    listed.row.maxPlayers = 2;
+    list->RefreshLists(kRefreshSessionAdded, id);
+  };
+  // Alice's other games: one of another tournament, one outside any.
+  hosted(2, kTournamentGame, 5);
+  hosted(3, 0x102, 0);
+  const auto schedule = [](const std::string& white, const std::string& black) {
+    ScheduledMatchState& m = TheScheduledMatch();
+    m = ScheduledMatchState{};
+    m.whiteName = white;
+    m.blackName = black;
+    m.opponentName = strcasecmp(white.c_str(), WebAccountName().c_str()) == 0 ? black : white;
+    m.tournamentId = 4;
+    m.round = 1;
+    m.hostSessionKey = 4001;
+    m.secondsToStart = -5;
+  };
+
+  // Black before White came: told so, joined, nothing joined yet.
+  schedule("alice", me);
+  JoinTournamentGame();
+  EXPECT_TRUE(TheScheduledMatch().joined);
+  EXPECT_TRUE(calls.empty()) << calls.front();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("not here yet"), std::string::npos) << messages[0];
+  // White's session comes: the watch joins it, by its session id 101.
+  hosted(1, kTournamentGame, 4);
+  StepTournamentWatch();
+  EXPECT_EQ(calls, std::vector<std::string>{"join 101"});
+  // Asked from the menu once White's session is there, the same.
+  calls.clear();
+  schedule("alice", me);
+  JoinTournamentGame();
+  EXPECT_EQ(calls, std::vector<std::string>{"join 101"});
+  EXPECT_TRUE(created.empty());
+
+  // White, asked outside the tournament area, goes there first; once the
+  // folder changed he makes the tournament game's session, as its host and
+  // White (there, where Black looks for it), and only once.
+  TheCompetitionFront().enterTournamentArea = [this] {
+    calls.push_back("to the area");
+    return true;
+  };
+  area = 0;
+  calls.clear();
+  schedule(me, "bob");
+  JoinTournamentGame();
+  EXPECT_EQ(calls, std::vector<std::string>{"to the area"});
+  EXPECT_FALSE(TheScheduledMatch().joined);
+  EXPECT_TRUE(created.empty());
+  area = 1;
+  ContinueTournamentGameJoin();
+  ContinueTournamentGameJoin();
+  EXPECT_EQ(calls, std::vector<std::string>{"to the area"});
+  EXPECT_TRUE(TheScheduledMatch().joined);
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].flags, kTournamentGame);
+  EXPECT_EQ(created[0].competitionId, 4);
+  EXPECT_EQ(created[0].maxPlayers, 2);
+  EXPECT_EQ(created[0].hostPlaysWhite, 1);
+  EXPECT_EQ(created[0].minutes, TheTournamentList().FindById(4)->minutesPerGame);
+
+  TheScheduledMatch() = ScheduledMatchState{};
+  TheTournamentList().RemoveAll();
 }
 
 }  // namespace
