@@ -288,11 +288,17 @@ void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t 
       OnlineGameOver(colourWhite ? kWhiteResigned : kBlackResigned, true, game);
       return;
     case kCmdLeaveReport:
-    case kCmdResignReport:
+    case kCmdResignReport: {
       if (over || !host) return;
-      SendToAll(command.command == kCmdLeaveReport ? kCmdResignedByLeaving : kCmdResigned,
-                ColourByte(!localWhite), command.id);
+      const std::int32_t told =
+          command.command == kCmdLeaveReport ? kCmdResignedByLeaving : kCmdResigned;
+      SendToAll(told, ColourByte(!localWhite), command.id);
+      // The host's own board ends now, not when the message comes back: a
+      // player who left is gone by then, and his going would be taken for a
+      // lost link that waits for him to come back.
+      OnGameCommand(GameCommand{told, ColourByte(!localWhite), command.id}, OwnSessionId());
       return;
+    }
     case kCmdTakebackRequest:
       if (over) return;
       // Only right after the requester's own move, while the answering side

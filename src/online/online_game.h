@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "chess/board.h"
@@ -51,6 +52,10 @@ bool IsPlayableStartBoard(const Board88& board);
 // The rating after a game of the score (0 loss, 1 win, 2 draw), each side's
 // games counted as at least three.
 int OnlineRatingAfterGame(int rating, int opponentRating, int games, int opponentGames, int score);
+// Tells the game layer's end processing when the online service is
+// connected: the service rates its own games, so the game layer then moves
+// only a correspondence game's rating.
+void SetOnlineServiceConnected(std::function<bool()> connected);
 
 // Sets a side's player kind (engine_slot.h); white true for White.
 void SetSideKind(GameRecord* game, bool white, int kind);

@@ -11,4 +11,8 @@ int OnlineRatingAfterGame(int rating, int opponentRating, int games, int opponen
                          atLeastThree(games), atLeastThree(opponentGames), score);
 }
 
+void SetOnlineServiceConnected(std::function<bool()> connected) {
+  GameEndHooks().IsServiceMode = std::move(connected);
+}
+
 }  // namespace qv

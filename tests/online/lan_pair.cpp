@@ -180,6 +180,26 @@ void LanPair::BothWaitForTheOpponent() {
   }
 }
 
+void LanPair::Dispatch(Side& target, std::uint16_t senderId,
+                       const std::vector<std::uint8_t>& bytes) {
+  As(target);
+  acting_ = &target;
+  CActiveSession& session = target.front.ActiveSession();
+  const CPlayer* sender = session.players.FindById(senderId);
+  target.front.Receivers().DispatchSession(senderId, bytes.data(), static_cast<int>(bytes.size()),
+                                           sender != nullptr ? sender->moveReceiver : nullptr);
+}
+
+void LanPair::CarryToTheOther(Side& from) {
+  Side& to = &from == a_.get() ? *b_ : *a_;
+  std::vector<testing_front::SentFrame> frames;
+  frames.swap(from.client.sent);
+  const std::uint16_t senderId = from.front.GetOwnSessionPlayerId();
+  for (const auto& frame : frames)
+    Dispatch(to, senderId, frame.bytes);
+  acting_ = nullptr;
+}
+
 void LanPair::Pump() {
   for (int round = 0; round < 50; ++round) {
     bool any = false;
@@ -192,15 +212,8 @@ void LanPair::Pump() {
         any = true;
         std::vector<Side*> targets = {to};
         if (frame.call == "SendToAll") targets.push_back(from);
-        for (Side* target : targets) {
-          As(*target);
-          acting_ = target;
-          CActiveSession& session = target->front.ActiveSession();
-          const CPlayer* sender = session.players.FindById(senderId);
-          target->front.Receivers().DispatchSession(
-              senderId, frame.bytes.data(), static_cast<int>(frame.bytes.size()),
-              sender != nullptr ? sender->moveReceiver : nullptr);
-        }
+        for (Side* target : targets)
+          Dispatch(*target, senderId, frame.bytes);
       }
       if (from->connection == nullptr) continue;
       std::vector<testing_front::SentFrame> lobby;

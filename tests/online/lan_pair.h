@@ -115,12 +115,16 @@ class LanPair : public ::testing::Test {
   void As(Side& s) { SetMessageRoute(&s.front); }
   // Carries every frame sent so far to its receivers, until none is left.
   void Pump();
+  // Carries the session frames from has sent so far to the other side only,
+  // once: what the other side sends to all does not come back yet.
+  void CarryToTheOther(Side& from);
   // Plays a move on side s's board as its user would ("e2e4").
   bool Play(Side& s, const char* move);
   // A frame that reaches B from the member senderId: 1 the host, 3 a
   // watching member (added as a spectator), any other id a stranger.
   bool Forge(std::uint16_t senderId, const std::vector<std::uint8_t>& frame);
   std::string Fen(Side& s);
+  void Dispatch(Side& target, std::uint16_t senderId, const std::vector<std::uint8_t>& bytes);
   bool Shown(Side& s, const std::string& prefix) const;
 
   std::unique_ptr<Side> a_;

@@ -16,6 +16,7 @@
 
 #include "app/command_ids.h"
 #include "game/chess_clock.h"
+#include "game/game_cursor.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "lan_pair.h"
@@ -303,6 +304,28 @@ TEST_F(NetMenuPair, AResignationCountsOnlyWhenTheHostsCommandArrives) {
   EXPECT_EQ(a_->Game()->result, kBlackResigned);
   EXPECT_EQ(b_->Game()->result, kBlackResigned);
   // The host's own copy of its command does not end the game twice.
+  EXPECT_FALSE(a_->controller.ResultPending());
+}
+
+// A client who leaves a running game is gone before the host's word on it
+// could come back to the host: the host's board ends with the resignation
+// when the report arrives, not as a lost link when the player's going does.
+TEST_F(NetMenuPair, AClientLeavingMidGameLosesByResignationOnTheHostsBoard) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  As(*b_);
+  b_->controller.LeaveOnlineGame();
+  EXPECT_EQ(b_->Game()->result, kBlackResigned);
+  CarryToTheOther(*b_);
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});  // Black left
+  EXPECT_EQ(a_->Game()->result, kBlackResigned);
+  EXPECT_EQ(MoveCount(a_->Game()), 2);
+  EXPECT_FALSE(a_->controller.StoredGame().has_value());
+  // The host's own copy of its word, arriving late, ends nothing twice.
+  Pump();
+  EXPECT_EQ(a_->Game()->result, kBlackResigned);
   EXPECT_FALSE(a_->controller.ResultPending());
 }
 

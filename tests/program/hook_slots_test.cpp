@@ -62,27 +62,7 @@ namespace {
 // subsystem (in the words of the README's "not yet" list) that will fill it.
 // A subsystem that lands fills its slots and takes its lines off this list.
 const std::map<std::string, std::string>& NotBuiltYet() {
-  static const std::map<std::string, std::string> list = {
-      {"RoomCommandServices.onlineConnected", "online play"},
-      {"RoomCommandServices.onlineGameInProgress", "online play"},
-      {"RoomCommandServices.onlineSessionFlags", "online play"},
-      {"BoardWindowHooks.correspondenceMoveCount", "online play"},
-      {"StartupServices.giveSessionController", "online play"},
-      {"PlayRoomServices.netStartup", "online play"},
-      {"PlayRoomServices.netShutdown", "online play"},
-      {"GameEndServices.IsServiceMode", "online play"},
-      {"LayoutHooks.coachHiddenInOnlinePlay", "online play"},
-      {"MainFrameServices.leaveOnlineGame", "online play"},
-      {"MainFrameServices.netExitGameTask", "online play"},
-      {"MainFrameServices.onlinePopupsActivated", "online play"},
-      {"WindowTableHooks.inOnlineGame", "online play"},
-      {"WindowTableHooks.updateOnlineWindows", "online play"},
-      {"VariantServices.isOnlineGame", "online play"},
-      {"VariantServices.isSessionHost", "online play"},
-      {"VariantServices.activeSession", "online play"},
-      {"VariantServices.onlineGameOver", "online play"},
-      {"NetworkStateHooks.isOnlineGame", "online play"},
-  };
+  static const std::map<std::string, std::string> list = {};
   return list;
 }
 

@@ -28,6 +28,7 @@
 #include "game/ui/game_commands.h"
 #include "gui/dialogs/file_dialog.h"
 #include "mentor/ui/windows/solve_for_mate.h"
+#include "net/net_startup.h"
 #include "platform/qt/modality.h"
 #include "program_fixture.h"
 #include "shell/main_frame.h"
@@ -190,6 +191,30 @@ TEST_F(ProgramGames, TheLobbyShowsItsRoomsAndThePlayRoomsTheirBoard) {
   }));
   EXPECT_FALSE(boardInLobby);
   EXPECT_TRUE(boardInGameRoom);
+}
+
+// A play room holds the socket layer while it is the current room: its
+// users go up by one on entering and back on leaving, whichever room.
+TEST_F(ProgramGames, APlayRoomHoldsTheNetworkWhileItIsTheCurrentRoom) {
+  std::vector<std::pair<int, int>> held;  // room, users while in it
+  int afterLeaving = -1;
+  ASSERT_TRUE(Run([&] {
+    FileDialogAnswer cancel;
+    cancel.chosen = false;
+    AnswerNextFileDialog(cancel);
+    if (!LogInNewPlayer("Net", 1200)) return;
+    const int before = NetUserCount();
+    for (int room : {kRoomGame, kRoomPuzzle, kRoomDatabase}) {
+      SwitchRoom(room);
+      held.emplace_back(room, NetUserCount() - before);
+      SwitchRoom(kRoomLobby);
+    }
+    afterLeaving = NetUserCount() - before;
+  }));
+  ASSERT_EQ(held.size(), 3u);
+  for (const auto& [room, users] : held)
+    EXPECT_EQ(users, 1) << "room " << room;
+  EXPECT_EQ(afterLeaving, 0);
 }
 
 // Where no 3D board can start (these tests run without OpenGL), a new

@@ -201,7 +201,6 @@ void InstallLanPlay() {
         },
         CNetworkInterface::LibraryGameClients());
     play.controller = std::make_unique<CNetMenuInterface>(*play.front, BoxServices(), kLanRoomId);
-    play.front->SetObserver(play.controller.get());
     SetTheNetMenu(play.controller.get());
     // An arriving move is taken as soon as it is in, not on the next step
     // of the room's timer.
@@ -218,6 +217,11 @@ void InstallLanPlay() {
   // handlers, by when the service library's endpoints and the crypto
   // library it closes through are gone.
   TheStartupServices().netShutdown = [front] { front->DropConnection(); };
+  // The front reports its commands' ends, the lobby's changes and the
+  // session's messages to the controller from the start-up on.
+  TheStartupServices().giveSessionController = [front, controller] {
+    front->SetObserver(controller);
+  };
 
   GameServices& game = Services();
   game.IsSessionHost = [front] { return front->GetInGameState() != 0 && front->IsSessionHost(); };

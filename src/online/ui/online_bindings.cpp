@@ -1,5 +1,6 @@
 #include "online/ui/online_bindings.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -10,8 +11,14 @@
 #include "anim3d/menu_services.h"
 #include "anim3d/page_services.h"
 #include "app/app_state.h"
+#include "app/layout_file.h"
 #include "app/room_ids.h"
 #include "app/users.h"
+#include "board/board_window.h"
+#include "chess/variant_state.h"
+#include "chess/variants.h"
+#include "competition/cc_play.h"
+#include "competition/ui/cc_install.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
@@ -22,13 +29,17 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "net/net_startup.h"
 #include "net/network_state.h"
 #include "online/front/lan_connection.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
+#include "online/front/network_tasks.h"
 #include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 #include "online/status_prompt.h"
+#include "online/online_game.h"
+#include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_boxes.h"
 #include "online/ui/online_login.h"
@@ -38,7 +49,10 @@
 #include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 #include "tournaments/ui/simul_games.h"
 
 namespace qv {
@@ -62,6 +76,11 @@ constexpr std::uint8_t kNotSearching = 2;
 
 struct OnlineStack {
   bool loggedIn = false;  // the LAN lobby's state the menus last followed
+  // The variant rules' record of the running session (its uid), kept while
+  // that session runs.
+  std::int32_t variantSessionUid = 0;
+  bool variantSessionHeld = false;
+  VariantSessionRecord variantSession;
 };
 
 // The GUI thread's alone (checked in the check build).
@@ -165,6 +184,149 @@ void FillSimulSessionCalls(CompetitionFront& table) {
     return true;
   };
 }
+
+// The front as the session controller sees it. The lower layers' questions
+// go through the controller, so that they follow whichever controller the
+// program runs (one in the program; a test hands it its own).
+CNetworkInterface* ControllerFront() {
+  CNetMenuInterface* controller = Controller();
+  return controller != nullptr ? &controller->Front() : nullptr;
+}
+
+bool NetworkConnected() {
+  const CNetworkInterface* front = ControllerFront();
+  return front != nullptr && front->IsConnected();
+}
+
+// A game session runs (at the table, on a LAN or on the online service).
+bool SessionRunning() {
+  const CNetworkInterface* front = ControllerFront();
+  return front != nullptr && front->GetInGameState() != 0;
+}
+
+// A game session of the online service runs: the service, not this copy,
+// holds the session's description and decides its result and ratings. A
+// LAN game is not one.
+bool OnlineServiceGame() {
+  const CNetworkInterface* front = ControllerFront();
+  return front != nullptr && front->IsConnected() && front->IsServiceMode() &&
+         front->GetInGameState() != 0;
+}
+
+std::uint32_t RunningSessionFlags() {
+  return SessionRunning()
+             ? static_cast<std::uint32_t>(ControllerFront()->GetActiveSessionInfo().flags)
+             : 0U;
+}
+
+// Without a session nobody else hosts.
+bool HostsOrNoSession() {
+  return !SessionRunning() || ControllerFront()->IsSessionHost();
+}
+
+// The variant rules read the running session's colour flag and keep their
+// turn counters there; a new session starts them afresh. Null off a session.
+VariantSessionRecord* RunningVariantSession() {
+  if (!SessionRunning()) return nullptr;
+  const CSessionInfo& info = ControllerFront()->GetActiveSessionInfo();
+  OnlineStack& stack = Stack();
+  if (!stack.variantSessionHeld || stack.variantSessionUid != info.uid) {
+    stack.variantSession = VariantSessionRecord{};
+    stack.variantSessionUid = info.uid;
+    stack.variantSessionHeld = true;
+  }
+  stack.variantSession.hostPlaysWhite = info.hostColour;
+  return &stack.variantSession;
+}
+
+}  // namespace
+
+// What the lower layers ask of online play: whether a connection and a game
+// session stand and what kind, the running session's flags and host, the
+// main frame's exit (the game left, the exit-game task started), the play
+// rooms' share of the socket layer, the notification windows' activation
+// and the correspondence game's submitted moves.
+void BindLowerLayerSlots() {
+  RoomCommandServices& commands = TheRoomCommandServices();
+  commands.onlineConnected = NetworkConnected;
+  commands.onlineGameInProgress = SessionRunning;
+  commands.onlineSessionFlags = RunningSessionFlags;
+
+  NetworkStateHooks& state = TheNetworkStateHooks();
+  state.isOnlineGame = OnlineServiceGame;
+
+  VariantServices variants = CurrentVariantServices();
+  variants.isOnlineGame = OnlineServiceGame;
+  variants.isSessionHost = HostsOrNoSession;
+  variants.activeSession = RunningVariantSession;
+  // A variant's own end (three checks given) ends the session's game; off a
+  // session the game keeps its result alone.
+  variants.onlineGameOver = [](int resultCode) {
+    if (CNetMenuInterface* controller = Controller(); controller != nullptr && SessionRunning())
+      controller->OnlineGameOver(resultCode, true, nullptr);
+  };
+  SetVariantServices(std::move(variants));
+
+  // The service rates its own games; a correspondence game is rated here.
+  SetOnlineServiceConnected([] {
+    const CNetworkInterface* front = ControllerFront();
+    return front != nullptr && front->IsConnected() && front->IsServiceMode();
+  });
+
+  // The table's coach stays hidden for a rated game unless that game is
+  // played on the online service now.
+  LayoutHooks layout = TheLayoutHooks();
+  layout.coachHiddenInOnlinePlay = [] {
+    const GameRecord* game = CurrentGame();
+    const bool rated = game != nullptr && (game->flags & (kBindingClock | kRatedGame)) != 0;
+    return rated && !OnlineServiceGame();
+  };
+  SetLayoutHooks(std::move(layout));
+
+  // Hide/Unhide Windows at the table works on the table's layout, and the
+  // windows of the session's kind follow it.
+  WindowTableHooks windows = TheWindowTableHooks();
+  windows.inOnlineGame = SessionRunning;
+  windows.updateOnlineWindows = [](int) {
+    if (const auto& show = ThePlayRoomServices().showOnlineWindows) show(CurrentRoomId());
+  };
+  SetWindowTableHooks(std::move(windows));
+
+  MainFrameServices& frame = TheMainFrameServices();
+  frame.leaveOnlineGame = [] {
+    if (CNetMenuInterface* controller = Controller()) controller->LeaveOnlineGame();
+  };
+  frame.netExitGameTask = [] {
+    if (CNetworkInterface* front = ControllerFront()) front->StartTask(kTaskExitGame);
+  };
+  // The notifications hide while the program is in the background; another
+  // of its own windows taking the focus from the main window leaves them up.
+  frame.onlinePopupsActivated = [](bool active) {
+    const bool foreground = active || QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (foreground) {
+      ShowAllToasts(true);
+      SetToastsTopmost();
+    } else {
+      SetToastsNotTopmost();
+      ShowAllToasts(false);
+    }
+  };
+
+  // A play room holds the socket layer while it is the current room.
+  PlayRoomServices& rooms = ThePlayRoomServices();
+  rooms.netStartup = [] { NetStartup(false); };
+  rooms.netShutdown = [] { NetShutdown(); };
+
+  // The moves of the correspondence game on the board the host already
+  // has, the one on its way included; -1 without one.
+  TheBoardWindowHooks().correspondenceMoveCount = [] {
+    if (!CCGameOnBoard()) return -1;
+    const CCPlay& play = TheCCPlay();
+    return CCResetKeepPlies(play.state, play.loadedPlies);
+  };
+}
+
+namespace {
 
 void FillCompetitionFront() {
   CompetitionFront& table = TheCompetitionFront();
@@ -606,6 +768,7 @@ void BindOnlineTables() {
   FillCompetitionFront();
   FillRoomCalls();
   FillMenuPages();
+  BindLowerLayerSlots();
   if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
   RoomServices& rooms = TheRoomServices();
   auto poll = rooms.pollOnlineServices;

@@ -11,5 +11,9 @@ namespace qv {
 void SetFrontMode(int mode);
 // Fills the tables; LAN play is installed first.
 void BindOnlineTables();
+// The part of it that answers the lower layers (the shell, the boards, the
+// variant rules, the game's end) about online play, from the program's
+// session controller (TheNetMenu) and its front.
+void BindLowerLayerSlots();
 
 }  // namespace qv
