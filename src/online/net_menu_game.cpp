@@ -346,7 +346,8 @@ bool CNetMenuInterface::CanLocalPlayerMove(const GameRecord* game) const {
 }
 
 void CNetMenuInterface::LeaveOnlineGame() {
-  if (InGameState() != 0) {
+  const bool gameBegun = InGameState() != 0;
+  if (gameBegun) {
     GameRecord* game = GameOfRoom(room_);
     if (InGameState() == 2 && !IsSpectating() && !IsSimulSession() && game != nullptr &&
         game->result == 0) {
@@ -361,6 +362,12 @@ void CNetMenuInterface::LeaveOnlineGame() {
     ReturnToLobby();
     CloseDialogs(true);
   }
+  // A service room whose game never began (an exhibition's or a game's wait
+  // for its players) is left on the service too: the lobby then counts the
+  // leaver out of it, and drops the room when its maker went.
+  const int connection = front_.GetConnectionState();
+  if (!gameBegun && front_.IsServiceMode() && connection > kConnectionLobby)
+    front_.Command(connection == kConnectionHosting ? 16 : 18);
 }
 
 void CNetMenuInterface::ReturnToLobby() {

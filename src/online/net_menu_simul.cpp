@@ -54,7 +54,9 @@ SimulHooks CNetMenuInterface::SimulBoardHooks() {
     UpdateGameStatusText(game, kEventGameReplaced);
   };
   h.sendSwitch = [this](std::uint16_t boardId) { SendToAll(kCmdSimulSwitch, 0, boardId); };
-  h.closeQuestions = [this] { CloseQuestion(GameQuestion::kDraw); };
+  // The board left takes its boxes with it: its questions and its result,
+  // which would otherwise stand over the next board.
+  h.closeQuestions = [this] { CloseDialogs(true); };
   h.askDraw = [this](GameRecord* game) {
     // An offer held for the host is answered by the computer once it plays
     // for him; a person is asked.

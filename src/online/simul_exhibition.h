@@ -55,7 +55,7 @@ struct SimulHooks {
   std::function<void(GameRecord* game)> showGame;
   // The host tells every member which board it now plays.
   std::function<void(std::uint16_t boardId)> sendSwitch;
-  // Open questions on the board being left close (the draw question).
+  // The boxes of the board being left close: its questions and its result.
   std::function<void()> closeQuestions;
   // The draw offer held on the board just shown is asked again.
   std::function<void(GameRecord* game)> askDraw;

@@ -656,8 +656,12 @@ class Walk:
                            20)
             ann.shot("ready")
             ann.click(SIMUL_START)
+            # The lobby's board stands until the game begins, under the
+            # start's prompt that holds every window of the copy; the game
+            # has begun once the prompt is gone and its panels are up.
             for c in self.copies:
                 c.wait_state("the boards", 60, plies="0", result="0")
+                c.wait_until(lambda c=c: self.game_begun(c), f"the game on {c.user}'s copy", 60)
         self.step("start the exhibition", start)
 
         def opponent_plies(c):
@@ -666,7 +670,8 @@ class Walk:
         def first_move():
             # Ann's shown board is one opponent's: the move reaches only him.
             before = {c.user: opponent_plies(c) for c in (self.bo, self.cy)}
-            self.play_on(ann, "e2e4", 0)
+            # Once the game has begun, the first drag is her move.
+            self.play_on(ann, "e2e4", 0, attempts=1)
             ann.wait_until(lambda: any(opponent_plies(c) == 1 for c in (self.bo, self.cy)),
                            "the move on an opponent's board", 30)
             moved = [c for c in (self.bo, self.cy) if opponent_plies(c) == 1]
@@ -734,9 +739,15 @@ class Walk:
                 ann.shot("another board")
         raise JourneyFailed(f"no row of the Simultaneous Games window shows {opponent.user}'s board")
 
-    def play_on(self, c, move, plies):
+    @staticmethod
+    def game_begun(c):
+        """No prompt holds the copy and the game's panels are up."""
+        state = c.state()
+        return not state.get("modal", "") and "Game Status" in state.get("windows", "").split("|")
+
+    def play_on(self, c, move, plies, attempts=3):
         """One move with the mouse on c's shown board, at that ply."""
-        for attempt in range(3):
+        for attempt in range(attempts):
             time.sleep(1)
             c.drag_move(move)
             try:
@@ -744,7 +755,7 @@ class Walk:
                              plies=lambda p: p.isdigit() and int(p) == plies + 1)
                 return
             except JourneyFailed:
-                if attempt == 2:
+                if attempt == attempts - 1:
                     raise
                 c.shot(f"move-{move}-again")
 

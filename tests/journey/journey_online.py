@@ -608,9 +608,9 @@ class Walk(lan.Walk):
             # score of the game follows in a box of its own that names the
             # new rating.
             for c in self.copies:
-                if c.state().get("modal", "").endswith("|Game Over"):
+                if self.result_box_up(c):
                     c.click("OK")
-                    c.wait_until(lambda c=c: not c.state().get("modal", "").endswith("|Game Over"),
+                    c.wait_until(lambda c=c: not self.result_box_up(c),
                                  "the result box to close", 10)
                 c.wait_until(lambda c=c: "your new rating is" in c.ask("list", 5).lower(),
                              "the rating change", 60)
@@ -927,12 +927,18 @@ class Walk(lan.Walk):
             time.sleep(2)
             self.ladder_info(c)
 
+    @staticmethod
+    def result_box_up(c):
+        """The end-of-game box (modeless) is the copy's window in front."""
+        state = c.state()
+        return any(state.get(k, "").endswith("|Game Over") for k in ("modal", "active"))
+
     def close_result_boxes(self):
         """Each user reads the result and the rating notice, if one comes."""
         for c in self.copies:
-            if c.state().get("modal", "").endswith("|Game Over"):
+            if self.result_box_up(c):
                 c.click("OK")
-                c.wait_until(lambda c=c: not c.state().get("modal", "").endswith("|Game Over"),
+                c.wait_until(lambda c=c: not self.result_box_up(c),
                              "the result box to close", 10)
             try:
                 c.wait_until(lambda c=c: "your new rating is" in c.ask("list", 5).lower(),
@@ -1230,15 +1236,21 @@ class Walk(lan.Walk):
         ann = self.ann
 
         def goes_on():
-            # Bo's board is over; Ann reads its result and closes the box.
-            # The other board goes on: she plays on it and its opponent
-            # answers.
+            # Bo's board is over and its result box stands on both copies;
+            # Bo closes his. Ann's holds nothing: she picks the other board
+            # in the Simultaneous Games window while it is up (the switch
+            # takes it away), plays on it and its opponent answers.
             for c in (ann, self.bo):
                 c.wait_until(lambda c=c: self.boxed(c), f"the result box on {c.user}'s copy", 15)
-                lan.Walk.answer(c, "OK")
+            lan.Walk.answer(self.bo, "OK")
+            if ann.state().get("modal", ""):
+                raise JourneyFailed("Ann's result box holds her other board")
+            ann.shot("result-box")
             other = self.cy
             self.show_board(other)
             ann.wait_state("Cy's board", 20, plies="2", result="0")
+            ann.wait_until(lambda: "Game Over" not in ann.state().get("windows", "").split("|"),
+                           "Bo's result box to go with his board", 10)
             self.play_on(ann, "c2c4" if other is self.second else "g1f3", 2)
             other.wait_state("Ann's move on Cy's board", 30, plies="3", result="0")
             self.play_on(other, "g8f6", 3)

@@ -1171,6 +1171,36 @@ TEST_F(NetMenuPair, AnExhibitionBoardThatEndsStopsItsClocksAndShowsItsResultOnBo
   }
 }
 
+// The host's result box of a finished board goes with that board: a switch
+// to a running one takes it away (and it is not told again on return).
+TEST_F(NetMenuPair, AFinishedBoardsResultBoxGoesWhenTheHostSwitchesAway) {
+  StartGame(4 | kSessionSimul, 5, 3, [this] {
+    a_->front.ActiveSession().AddPlayer(3, "cyra", false, "10.0.0.3", "10.0.0.3");
+  });
+  SimulExhibition* simul = a_->controller.Simul();
+  ASSERT_NE(simul, nullptr);
+  int closed = 0;
+  a_->controller.Hooks().closeResultBox = [&closed] { ++closed; };
+  As(*a_);
+  if (simul->CurrentBoardId() != 2) a_->controller.SwitchSimulBoard(2);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  Pump();
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_TRUE(Shown(*a_, "result Black Resigned"));
+  ASSERT_TRUE(a_->controller.ResultBoxOpen());
+  As(*a_);
+  a_->controller.SwitchSimulBoard(3);
+  ASSERT_EQ(simul->CurrentBoardId(), 3);
+  EXPECT_FALSE(a_->controller.ResultBoxOpen());
+  EXPECT_EQ(closed, 1);
+  a_->boxes.clear();
+  a_->controller.SwitchSimulBoard(2);
+  EXPECT_FALSE(Shown(*a_, "result Black Resigned"));
+}
+
 // Once a personality plays for the exhibition's host, each draw offer is
 // answered at once as that side's engine judges its board and nobody is
 // asked: an offer held from before on a board the rotation reaches, an offer

@@ -661,6 +661,53 @@ TEST_F(ServiceLab, ATwoBoardSimulThroughTheService) {
   EXPECT_EQ(CountLines(ada, "live move 3 1"), 2) << ada;
 }
 
+// The wait for an exhibition's start follows its opponents both ways: Cy
+// enters Ada's room after Bob and leaves it again before the start; Ada's
+// and Bob's copies count him in and then out, as the lobby does.
+TEST_F(ServiceLab, AnOpponentWhoLeavesTheSimulsWaitIsCountedOut) {
+  Write("ada.simleave", std::string(kService) + kWeb +
+                            "account ada pw-ada-1\n"
+                            "login ada pw-ada-1\n"
+                            "simul host 2\n"
+                            "simul joined 2\n"
+                            "simul joined 1\n"
+                            "wait 1000\nexit\n");
+  Write("bob.simleave", std::string(kService) + kWeb +
+                            "wait 1500\n"
+                            "account bob pw-bob-1\n"
+                            "login bob pw-bob-1\n"
+                            "until session ada\n"
+                            "enter room ada\n"
+                            "simul joined 2\n"
+                            "simul joined 1\n"
+                            "wait 1000\nexit\n");
+  Write("cy.simleave", std::string(kService) + kWeb +
+                           "wait 1000\n"
+                           "account cy pw-cy-1\n"
+                           "login cy pw-cy-1\n"
+                           "until session ada\n"
+                           "wait 2500\n"
+                           "enter room ada\n"
+                           "simul joined 2\n"
+                           "wait 2000\n"
+                           "leave\n"
+                           // Leaving the room, his copy logs in to the
+                           // lobby again, which drops its list at once; a
+                           // copy still in the room would wait for Ada to go.
+                           "next player gone ada\n"
+                           "exit\n");
+  const int code = Run("simleave", 180);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string ada = Out("ada.simleave"), bob = Out("bob.simleave"), cy = Out("cy.simleave");
+  ASSERT_EQ(code, 0) << Logs() << ada << bob << cy;
+  for (const std::string* out : {&ada, &bob}) {
+    EXPECT_TRUE(Has(*out, "simul joined 2/2")) << *out;
+    EXPECT_TRUE(Has(*out, "simul joined 1/2")) << *out;
+  }
+  EXPECT_TRUE(Has(cy, "left")) << cy;
+}
+
 class CommunityLab : public ServiceLab {
  protected:
   void SetUp() override {

@@ -1,5 +1,6 @@
 #include "online/ui/online_boxes.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include "gui/dialogs/message_box.h"
 #include "platform/gui_thread.h"
+#include "platform/qt/modality.h"
 #include "shell/main_frame.h"
 
 namespace qv {
@@ -96,7 +98,11 @@ void OpenResultBox(const std::string& text, bool rematchOffered, std::function<v
     if (closed) closed();
   });
   OpenResult() = box;
-  box->open();
+  // The box is modeless: in an exhibition the other boards go on while it
+  // stands over one that ended. Shown while a modal window runs, it stays
+  // beneath that window, which the modal phase has kept on top.
+  box->show();
+  if (ModalDepth() > 0) RaiseModalWindows(QApplication::activeModalWidget());
 }
 
 void CloseResultBox() {

@@ -27,8 +27,8 @@ void UpdateStatusBox(const std::string& text, int buttons);
 // Closed by the program: the box goes at once and gives no answer.
 void CloseStatusBox();
 
-// The end-of-game box: its text, "Rematch" (5550) when one is offered and
-// "Leave board" (6012).
+// The end-of-game box, modeless: its text, "Rematch" (5550) when one is
+// offered and "Leave board" (6012).
 inline constexpr int kRematchButton = 5550;
 inline constexpr int kLeaveBoardButton = 6012;
 void OpenResultBox(const std::string& text, bool rematchOffered, std::function<void()> rematch,

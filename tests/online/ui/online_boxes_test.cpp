@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/online_boxes.h"
+#include "platform/qt/modality.h"
 
 namespace qv {
 namespace {
@@ -197,6 +200,33 @@ TEST(ResultBox, RematchIsOfferedOnlyWhenTheGameAllowsIt) {
   EXPECT_EQ(closed, 2);
   CloseResultBox();
   EXPECT_EQ(closed, 2);  // already closed
+}
+
+// The result box holds nothing: an exhibition's host goes on playing his
+// other boards while one board's result stands. Opened while a modal window
+// runs, it stays beneath that window.
+TEST(ResultBox, IsModelessAndStaysBeneathARunningModalWindow) {
+  OpenResultBox("Black resigned", false, nullptr, nullptr, nullptr);
+  QDialog* box = TheResultBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  CloseResultBox();
+
+  bool openedUnder = false;
+  QDialog question;
+  question.setModal(true);
+  QTimer::singleShot(0, &question, [&] {
+    OpenResultBox("White lost on time", false, nullptr, nullptr, nullptr);
+    QDialog* late = TheResultBox();
+    openedUnder = late != nullptr && late->isVisible() && late->windowModality() == Qt::NonModal &&
+                  QApplication::activeModalWidget() == &question;
+    question.reject();
+  });
+  RunModalDialog(&question, false);
+  EXPECT_TRUE(openedUnder);
+  CloseResultBox();
 }
 
 }  // namespace
