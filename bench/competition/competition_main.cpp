@@ -1,10 +1,13 @@
 // qvservice's web host with 500 players and 10,000 correspondence games in
 // its store (synchronous=FULL, as it always runs): wrk (Debian's, from the
 // path) asks for pages of the players' games lists, then sends submitmove
-// for the first two plies of every game, each request from the mover's own
+// for the first eight plies of every game, each request from the mover's own
 // session; then the host is stopped and started again on the same store and
-// timed until it answers. wrk's threads each take their own games, in
-// order, so every submit is one the host lands.
+// timed until it answers. The submits go ply by ply over all the games, so a
+// game's next ply is sent 10,000 requests after its last one and every
+// submit is one the host lands; the list is long enough that a run of the
+// default length never comes to its end (when it does, the rate is only a
+// floor and the bench says so).
 //
 //   competition [--seconds N] [--connections N]
 //
@@ -20,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,14 +76,13 @@ std::string LoginToken(std::uint16_t port, const std::string& name) {
   return fields.size() == 2 && fields[0] == "1" ? fields[1] : std::string();
 }
 
-// The Lua table of requests: path and token, one per line.
+// The requests, one a line: path, a space, token. Read line by line, since
+// LuaJIT refuses a chunk of more than 65,536 constants.
 void WriteRequests(const fs::path& file,
                    const std::vector<std::pair<std::string, std::string>>& r) {
   std::ofstream out(file);
-  out << "return {\n";
   for (const auto& [path, token] : r)
-    out << "{\"" << path << "\",\"" << token << "\"},\n";
-  out << "}\n";
+    out << path << ' ' << token << '\n';
 }
 
 // Each wrk thread walks its own share of the table in order: entry i goes
@@ -92,9 +95,13 @@ void WriteScript(const fs::path& file, const fs::path& requests) {
          "  counter = counter + 1\n"
          "end\n"
          "function init(args)\n"
-         "  list = dofile('"
+         "  list = {}\n"
+         "  for line in io.lines('"
       << requests.string()
-      << "')\n"
+      << "') do\n"
+         "    local path, token = line:match('^(%S+) (%S+)$')\n"
+         "    list[#list + 1] = {path, token}\n"
+         "  end\n"
          "  at = tid + 1\n"
          "end\n"
          "function request()\n"
@@ -251,21 +258,25 @@ int main(int argc, char** argv) {
                            "&index=" + std::to_string(page) + "&hits=10&player=" + Name(i) +
                            "&sortcolumn=correspondancegames.id&sortorder=desc",
                        tokens[i]});
-  // Every game's first move, then every game's answer; thread t sends the
-  // games i with i % 3 == t in order, so a game's two plies never cross.
+  // Every game's first move, then every game's answer, and so on: a game's
+  // plies are a whole round of games apart, so they never overtake each
+  // other.
+  static const char* const kLine[] = {"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6",
+                                      "Bf1-c4", "Ng8-f6", "d2-d3", "Bf8-c5"};
+  constexpr int kPlies = static_cast<int>(std::size(kLine));
   std::vector<std::pair<std::string, std::string>> submits;
-  for (int ply = 0; ply < 2; ++ply)
+  for (int ply = 0; ply < kPlies; ++ply)
     for (int game = 1; game <= kGames; ++game) {
-      const int mover = ply == 0 ? players[game].first : players[game].second;
+      const int mover = ply % 2 == 0 ? players[game].first : players[game].second;
       submits.push_back({"/requests/correspondance/submitmove.php?" + pair +
-                             "&player=" + Name(mover) + "&gid=" + std::to_string(game) + "&move=" +
-                             (ply == 0 ? "e2-e4" : "e7-e5") + "&ply=" + std::to_string(ply),
+                             "&player=" + Name(mover) + "&gid=" + std::to_string(game) +
+                             "&move=" + kLine[ply] + "&ply=" + std::to_string(ply),
                          tokens[mover]});
     }
-  WriteRequests(folder / "pages.lua", pages);
-  WriteRequests(folder / "submits.lua", submits);
-  WriteScript(folder / "pages_script.lua", folder / "pages.lua");
-  WriteScript(folder / "submits_script.lua", folder / "submits.lua");
+  WriteRequests(folder / "pages.txt", pages);
+  WriteRequests(folder / "submits.txt", submits);
+  WriteScript(folder / "pages_script.lua", folder / "pages.txt");
+  WriteScript(folder / "submits_script.lua", folder / "submits.txt");
 
   const WrkRun pageRun = RunWrk(port, folder / "pages_script.lua", seconds, connections);
   std::printf(
@@ -280,6 +291,8 @@ int main(int argc, char** argv) {
       "submitmove: %.0f requests/s, %lld landed (%.0f a second), 99th percentile %.2f "
       "ms\n",
       submitRun.requestsPerSecond, landed, landedPerSecond, submitRun.p99Ms);
+  if (landed >= static_cast<long long>(submits.size()))
+    std::printf("submitmove: every move landed before the run ended; the rate is a floor\n");
 
   // A restart: stopped, then started on the same store and timed until the
   // first answer (the offline news needs no session).
