@@ -261,8 +261,8 @@ int main(int argc, char** argv) {
   // Every game's first move, then every game's answer, and so on: a game's
   // plies are a whole round of games apart, so they never overtake each
   // other.
-  static const char* const kLine[] = {"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6",
-                                      "Bf1-c4", "Ng8-f6", "d2-d3", "Bf8-c5"};
+  static const char* const kLine[] = {"e2-e4",  "e7-e5",  "Ng1-f3", "Nb8-c6",
+                                      "Bf1-c4", "Ng8-f6", "d2-d3",  "Bf8-c5"};
   constexpr int kPlies = static_cast<int>(std::size(kLine));
   std::vector<std::pair<std::string, std::string>> submits;
   for (int ply = 0; ply < kPlies; ++ply)
