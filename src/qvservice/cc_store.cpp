@@ -45,6 +45,9 @@ constexpr std::int64_t kDay = 86400;
 // Reading connections kept open between requests; more are opened while
 // more requests read at once, and closed after.
 constexpr std::size_t kIdleReaders = 16;
+// The log's length in pages that wakes the checkpoint thread (SQLite's own
+// automatic checkpoint, run by the committing writer, starts at 1000).
+constexpr int kCheckpointPages = 1000;
 constexpr double kFactor = 32.0;
 
 std::vector<std::string> SplitMoves(const std::string& moves) {
@@ -149,7 +152,41 @@ int CCSortKey(const std::string& sortColumn) {
   return 0;
 }
 
-CCStore::~CCStore() = default;
+CCStore::~CCStore() {
+  {
+    std::lock_guard<std::mutex> hold(checkpointLock_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+int CCStore::OnLogWritten(void* store, sqlite3*, const char*, int pages) {
+  if (pages >= kCheckpointPages) {
+    auto* self = static_cast<CCStore*>(store);
+    {
+      std::lock_guard<std::mutex> hold(self->checkpointLock_);
+      self->checkpointDue_ = true;
+    }
+    self->checkpointWake_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+// Passive checkpoints: they copy what no reader still needs and never hold
+// up a writer, which goes on appending to the log meanwhile.
+void CCStore::RunCheckpoints() {
+  std::unique_lock<std::mutex> hold(checkpointLock_);
+  while (true) {
+    checkpointWake_.wait(hold, [this] { return checkpointDue_ || stopping_; });
+    if (stopping_) return;
+    checkpointDue_ = false;
+    hold.unlock();
+    sqlite3_wal_checkpoint_v2(checkpointDb_.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                              nullptr);
+    hold.lock();
+  }
+}
 
 bool CCStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -177,6 +214,13 @@ bool CCStore::Open(const std::string& folder, std::string& error) {
             "0)")) {
     error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_.Handle());
     return false;
+  }
+  // The writer's commits no longer checkpoint; the store's thread does.
+  // Without its connection the writer keeps SQLite's own checkpoints.
+  std::string unused;
+  if (!checkpointer_.joinable() && checkpointDb_.Open(folder, unused)) {
+    sqlite3_wal_hook(db_.Handle(), &CCStore::OnLogWritten, this);
+    checkpointer_ = std::thread([this] { RunCheckpoints(); });
   }
   return true;
 }

@@ -16,7 +16,9 @@
 // leaves the others standing; every caller is answered only after the
 // transaction that holds its move is synced. The lists and the moves are
 // read on connections of their own, which in write-ahead mode see the last
-// commit and never wait on a writer.
+// commit and never wait on a writer. The write-ahead log is copied back into
+// the file by a thread of the store's own, so no submit waits on that copy
+// and its sync.
 #pragma once
 
 #include <condition_variable>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qvservice/sqlite_statement.h"
@@ -183,6 +186,16 @@ class CCStore {
   std::mutex readersLock_;
   std::vector<std::unique_ptr<ServiceDatabase>> readers_;
   std::string folder_;
+
+  // The checkpoints, woken by the writer's commits once the log has grown.
+  static int OnLogWritten(void* store, sqlite3* db, const char* name, int pages);
+  void RunCheckpoints();
+  ServiceDatabase checkpointDb_;
+  std::mutex checkpointLock_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace qv
