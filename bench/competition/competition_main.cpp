@@ -1,7 +1,7 @@
 // qvservice's web host with 500 players and 10,000 correspondence games in
 // its store (synchronous=FULL, as it always runs): wrk (Debian's, from the
 // path) asks for pages of the players' games lists, then sends submitmove
-// for the first eight plies of every game, each request from the mover's own
+// for the first twenty plies of every game, each request from the mover's own
 // session; then the host is stopped and started again on the same store and
 // timed until it answers. The submits go ply by ply over all the games, so a
 // game's next ply is sent 10,000 requests after its last one and every
@@ -261,8 +261,10 @@ int main(int argc, char** argv) {
   // Every game's first move, then every game's answer, and so on: a game's
   // plies are a whole round of games apart, so they never overtake each
   // other.
-  static const char* const kLine[] = {"e2-e4",  "e7-e5",  "Ng1-f3", "Nb8-c6",
-                                      "Bf1-c4", "Ng8-f6", "d2-d3",  "Bf8-c5"};
+  static const char* const kLine[] = {"e2-e4",  "e7-e5", "Ng1-f3", "Nb8-c6", "Bf1-c4",
+                                      "Ng8-f6", "d2-d3", "Bf8-c5", "c2-c3",  "d7-d6",
+                                      "O-O",    "O-O",   "Rf1-e1", "a7-a6",  "Bc4-b3",
+                                      "Bc5-a7", "h2-h3", "h7-h6",  "Nb1-d2", "Rf8-e8"};
   constexpr int kPlies = static_cast<int>(std::size(kLine));
   std::vector<std::pair<std::string, std::string>> submits;
   for (int ply = 0; ply < kPlies; ++ply)
