@@ -1,13 +1,12 @@
 // qvservice's web host with 500 players and 10,000 correspondence games in
 // its store (synchronous=FULL, as it always runs): wrk (Debian's, from the
 // path) asks for pages of the players' games lists, then sends submitmove
-// for the first twenty plies of every game, each request from the mover's own
-// session; then the host is stopped and started again on the same store and
-// timed until it answers. The submits go ply by ply over all the games, so a
-// game's next ply is sent 10,000 requests after its last one and every
-// submit is one the host lands; the list is long enough that a run of the
-// default length never comes to its end (when it does, the rate is only a
-// floor and the bench says so).
+// for the first twenty plies of 9,999 games, each request from the mover's
+// own session; then the host is stopped and started again on the same store
+// and timed until it answers. The submits go ply by ply over the games, each
+// game's on one wrk thread, so every submit is one the host lands; the list
+// is long enough that a run of the default length never comes to its end
+// (when it does, the rate is only a floor and the bench says so).
 //
 //   competition [--seconds N] [--connections N]
 //
@@ -44,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPlayers = 500;
 constexpr int kGames = 10000;
 constexpr int kWrkThreads = 3;
+constexpr int kSubmitGames = kGames / kWrkThreads * kWrkThreads;
 const char* const kPassword = "benchPass1";
 
 std::string Name(int i) {
@@ -258,9 +258,10 @@ int main(int argc, char** argv) {
                            "&index=" + std::to_string(page) + "&hits=10&player=" + Name(i) +
                            "&sortcolumn=correspondancegames.id&sortorder=desc",
                        tokens[i]});
-  // Every game's first move, then every game's answer, and so on: a game's
-  // plies are a whole round of games apart, so they never overtake each
-  // other.
+  // Every game's first move, then every game's answer, and so on, over
+  // games 1 to 9,999: as 9,999 is a multiple of the wrk threads, all the
+  // plies of a game go to the same thread, a whole round of its games apart,
+  // so they never overtake each other even when one thread starts late.
   static const char* const kLine[] = {"e2-e4",  "e7-e5", "Ng1-f3", "Nb8-c6", "Bf1-c4",
                                       "Ng8-f6", "d2-d3", "Bf8-c5", "c2-c3",  "d7-d6",
                                       "O-O",    "O-O",   "Rf1-e1", "a7-a6",  "Bc4-b3",
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
   constexpr int kPlies = static_cast<int>(std::size(kLine));
   std::vector<std::pair<std::string, std::string>> submits;
   for (int ply = 0; ply < kPlies; ++ply)
-    for (int game = 1; game <= kGames; ++game) {
+    for (int game = 1; game <= kSubmitGames; ++game) {
       const int mover = ply % 2 == 0 ? players[game].first : players[game].second;
       submits.push_back({"/requests/correspondance/submitmove.php?" + pair +
                              "&player=" + Name(mover) + "&gid=" + std::to_string(game) +
