@@ -76,18 +76,25 @@ std::string LoginToken(std::uint16_t port, const std::string& name) {
   return fields.size() == 2 && fields[0] == "1" ? fields[1] : std::string();
 }
 
-// The requests, one a line: path, a space, token. Read line by line, since
-// LuaJIT refuses a chunk of more than 65,536 constants.
-void WriteRequests(const fs::path& file,
+// The requests, one a line: path, a space, token; entry i goes to wrk
+// thread i % threads, in a file of that thread's own ("<stem>.<thread>"),
+// so each thread reads only its share. wrk runs each thread's init before
+// it starts the next thread, so the first threads already send while the
+// later ones read: the less each reads, the less that skews their latency.
+// Read line by line, since LuaJIT refuses a chunk of more than 65,536
+// constants.
+void WriteRequests(const fs::path& stem,
                    const std::vector<std::pair<std::string, std::string>>& r) {
-  std::ofstream out(file);
-  for (const auto& [path, token] : r)
-    out << path << ' ' << token << '\n';
+  std::vector<std::ofstream> out;
+  for (int t = 0; t < kWrkThreads; ++t)
+    out.emplace_back(stem.string() + "." + std::to_string(t));
+  for (std::size_t i = 0; i < r.size(); ++i)
+    out[i % kWrkThreads] << r[i].first << ' ' << r[i].second << '\n';
 }
 
-// Each wrk thread walks its own share of the table in order: entry i goes
-// to thread i % threads.
-void WriteScript(const fs::path& file, const fs::path& requests) {
+// Each wrk thread walks its own file in order, from the start again at its
+// end.
+void WriteScript(const fs::path& file, const fs::path& stem) {
   std::ofstream out(file);
   out << "local counter = 0\n"
          "function setup(thread)\n"
@@ -97,19 +104,17 @@ void WriteScript(const fs::path& file, const fs::path& requests) {
          "function init(args)\n"
          "  list = {}\n"
          "  for line in io.lines('"
-      << requests.string()
-      << "') do\n"
+      << stem.string()
+      << ".' .. tid) do\n"
          "    local path, token = line:match('^(%S+) (%S+)$')\n"
          "    list[#list + 1] = {path, token}\n"
          "  end\n"
-         "  at = tid + 1\n"
+         "  at = 1\n"
          "end\n"
          "function request()\n"
          "  local r = list[at]\n"
-         "  at = at + "
-      << kWrkThreads
-      << "\n"
-         "  if at > #list then at = tid + 1 end\n"
+         "  at = at + 1\n"
+         "  if at > #list then at = 1 end\n"
          "  return wrk.format('GET', r[1], {['Authorization'] = 'Bearer ' .. r[2]})\n"
          "end\n";
 }
@@ -276,10 +281,10 @@ int main(int argc, char** argv) {
                              "&move=" + kLine[ply] + "&ply=" + std::to_string(ply),
                          tokens[mover]});
     }
-  WriteRequests(folder / "pages.txt", pages);
-  WriteRequests(folder / "submits.txt", submits);
-  WriteScript(folder / "pages_script.lua", folder / "pages.txt");
-  WriteScript(folder / "submits_script.lua", folder / "submits.txt");
+  WriteRequests(folder / "pages", pages);
+  WriteRequests(folder / "submits", submits);
+  WriteScript(folder / "pages_script.lua", folder / "pages");
+  WriteScript(folder / "submits_script.lua", folder / "submits");
 
   const WrkRun pageRun = RunWrk(port, folder / "pages_script.lua", seconds, connections);
   std::printf(
