@@ -129,19 +129,26 @@ TEST_F(CCStoreTest, ABatchLandsEverySoundSubmitAndRefusesExactlyTheIllegalReplay
   EXPECT_GT(store->Rating("dave"), kCCStartRating);
 }
 
+// Thread t's player of a side: "w3", "b3".
+std::string PlayerName(char side, int t) {
+  std::string name(1, side);
+  name += std::to_string(t);
+  return name;
+}
+
 TEST_F(CCStoreTest, SubmitsFromManyThreadsEachSentTwiceLandExactlyOnce) {
   constexpr int kThreads = 12;
   static const char* const kLine[] = {"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6", "Bf1-c4", "Ng8-f6"};
   std::vector<std::int64_t> games;
   for (int t = 0; t < kThreads; ++t)
-    games.push_back(NewGame("w" + std::to_string(t), "b" + std::to_string(t)));
+    games.push_back(NewGame(PlayerName('w', t), PlayerName('b', t)));
   // codes[t][2 * ply + k]: the answer to the ply's k-th sending.
   std::vector<std::vector<std::pair<int, CCSubmitOutcome>>> codes(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int ply = 0; ply < static_cast<int>(std::size(kLine)); ++ply) {
-        const std::string player = (ply % 2 == 0 ? "w" : "b") + std::to_string(t);
+        const std::string player = PlayerName(ply % 2 == 0 ? 'w' : 'b', t);
         for (int k = 0; k < 2; ++k) {
           CCSubmitOutcome outcome{};
           const int code =
