@@ -1,10 +1,12 @@
 // qvservice's web host with 500 players and 10,000 correspondence games in
 // its store (synchronous=FULL, as it always runs): wrk (Debian's, from the
 // path) asks for pages of the players' games lists, then sends submitmove
-// for the first two plies of every game, each request from the mover's own
-// session; then the host is stopped and started again on the same store and
-// timed until it answers. wrk's threads each take their own games, in
-// order, so every submit is one the host lands.
+// for the first twenty plies of 9,999 games, each request from the mover's
+// own session; then the host is stopped and started again on the same store
+// and timed until it answers. The submits go ply by ply over the games, each
+// game's on one wrk thread, so every submit is one the host lands; the list
+// is long enough that a run of the default length never comes to its end
+// (when it does, the rate is only a floor and the bench says so).
 //
 //   competition [--seconds N] [--connections N]
 //
@@ -20,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPlayers = 500;
 constexpr int kGames = 10000;
 constexpr int kWrkThreads = 3;
+constexpr int kSubmitGames = kGames / kWrkThreads * kWrkThreads;
 const char* const kPassword = "benchPass1";
 
 std::string Name(int i) {
@@ -72,19 +76,25 @@ std::string LoginToken(std::uint16_t port, const std::string& name) {
   return fields.size() == 2 && fields[0] == "1" ? fields[1] : std::string();
 }
 
-// The Lua table of requests: path and token, one per line.
-void WriteRequests(const fs::path& file,
+// The requests, one a line: path, a space, token; entry i goes to wrk
+// thread i % threads, in a file of that thread's own ("<stem>.<thread>"),
+// so each thread reads only its share. wrk runs each thread's init before
+// it starts the next thread, so the first threads already send while the
+// later ones read: the less each reads, the less that skews their latency.
+// Read line by line, since LuaJIT refuses a chunk of more than 65,536
+// constants.
+void WriteRequests(const fs::path& stem,
                    const std::vector<std::pair<std::string, std::string>>& r) {
-  std::ofstream out(file);
-  out << "return {\n";
-  for (const auto& [path, token] : r)
-    out << "{\"" << path << "\",\"" << token << "\"},\n";
-  out << "}\n";
+  std::vector<std::ofstream> out;
+  for (int t = 0; t < kWrkThreads; ++t)
+    out.emplace_back(stem.string() + "." + std::to_string(t));
+  for (std::size_t i = 0; i < r.size(); ++i)
+    out[i % kWrkThreads] << r[i].first << ' ' << r[i].second << '\n';
 }
 
-// Each wrk thread walks its own share of the table in order: entry i goes
-// to thread i % threads.
-void WriteScript(const fs::path& file, const fs::path& requests) {
+// Each wrk thread walks its own file in order, from the start again at its
+// end.
+void WriteScript(const fs::path& file, const fs::path& stem) {
   std::ofstream out(file);
   out << "local counter = 0\n"
          "function setup(thread)\n"
@@ -92,17 +102,19 @@ void WriteScript(const fs::path& file, const fs::path& requests) {
          "  counter = counter + 1\n"
          "end\n"
          "function init(args)\n"
-         "  list = dofile('"
-      << requests.string()
-      << "')\n"
-         "  at = tid + 1\n"
+         "  list = {}\n"
+         "  for line in io.lines('"
+      << stem.string()
+      << ".' .. tid) do\n"
+         "    local path, token = line:match('^(%S+) (%S+)$')\n"
+         "    list[#list + 1] = {path, token}\n"
+         "  end\n"
+         "  at = 1\n"
          "end\n"
          "function request()\n"
          "  local r = list[at]\n"
-         "  at = at + "
-      << kWrkThreads
-      << "\n"
-         "  if at > #list then at = tid + 1 end\n"
+         "  at = at + 1\n"
+         "  if at > #list then at = 1 end\n"
          "  return wrk.format('GET', r[1], {['Authorization'] = 'Bearer ' .. r[2]})\n"
          "end\n";
 }
@@ -251,21 +263,28 @@ int main(int argc, char** argv) {
                            "&index=" + std::to_string(page) + "&hits=10&player=" + Name(i) +
                            "&sortcolumn=correspondancegames.id&sortorder=desc",
                        tokens[i]});
-  // Every game's first move, then every game's answer; thread t sends the
-  // games i with i % 3 == t in order, so a game's two plies never cross.
+  // Every game's first move, then every game's answer, and so on, over
+  // games 1 to 9,999: as 9,999 is a multiple of the wrk threads, all the
+  // plies of a game go to the same thread, a whole round of its games apart,
+  // so they never overtake each other even when one thread starts late.
+  static const char* const kLine[] = {"e2-e4",  "e7-e5", "Ng1-f3", "Nb8-c6", "Bf1-c4",
+                                      "Ng8-f6", "d2-d3", "Bf8-c5", "c2-c3",  "d7-d6",
+                                      "O-O",    "O-O",   "Rf1-e1", "a7-a6",  "Bc4-b3",
+                                      "Bc5-a7", "h2-h3", "h7-h6",  "Nb1-d2", "Rf8-e8"};
+  constexpr int kPlies = static_cast<int>(std::size(kLine));
   std::vector<std::pair<std::string, std::string>> submits;
-  for (int ply = 0; ply < 2; ++ply)
-    for (int game = 1; game <= kGames; ++game) {
-      const int mover = ply == 0 ? players[game].first : players[game].second;
+  for (int ply = 0; ply < kPlies; ++ply)
+    for (int game = 1; game <= kSubmitGames; ++game) {
+      const int mover = ply % 2 == 0 ? players[game].first : players[game].second;
       submits.push_back({"/requests/correspondance/submitmove.php?" + pair +
-                             "&player=" + Name(mover) + "&gid=" + std::to_string(game) + "&move=" +
-                             (ply == 0 ? "e2-e4" : "e7-e5") + "&ply=" + std::to_string(ply),
+                             "&player=" + Name(mover) + "&gid=" + std::to_string(game) +
+                             "&move=" + kLine[ply] + "&ply=" + std::to_string(ply),
                          tokens[mover]});
     }
-  WriteRequests(folder / "pages.lua", pages);
-  WriteRequests(folder / "submits.lua", submits);
-  WriteScript(folder / "pages_script.lua", folder / "pages.lua");
-  WriteScript(folder / "submits_script.lua", folder / "submits.lua");
+  WriteRequests(folder / "pages", pages);
+  WriteRequests(folder / "submits", submits);
+  WriteScript(folder / "pages_script.lua", folder / "pages");
+  WriteScript(folder / "submits_script.lua", folder / "submits");
 
   const WrkRun pageRun = RunWrk(port, folder / "pages_script.lua", seconds, connections);
   std::printf(
@@ -280,6 +299,8 @@ int main(int argc, char** argv) {
       "submitmove: %.0f requests/s, %lld landed (%.0f a second), 99th percentile %.2f "
       "ms\n",
       submitRun.requestsPerSecond, landed, landedPerSecond, submitRun.p99Ms);
+  if (landed >= static_cast<long long>(submits.size()))
+    std::printf("submitmove: every move landed before the run ended; the rate is a floor\n");
 
   // A restart: stopped, then started on the same store and timed until the
   // first answer (the offline news needs no session).

@@ -42,6 +42,12 @@ struct CCStore::Game {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
+// Reading connections kept open between requests; more are opened while
+// more requests read at once, and closed after.
+constexpr std::size_t kIdleReaders = 16;
+// The log's length in pages that wakes the checkpoint thread (SQLite's own
+// automatic checkpoint, run by the committing writer, starts at 1000).
+constexpr int kCheckpointPages = 1000;
 constexpr double kFactor = 32.0;
 
 std::vector<std::string> SplitMoves(const std::string& moves) {
@@ -146,12 +152,47 @@ int CCSortKey(const std::string& sortColumn) {
   return 0;
 }
 
-CCStore::~CCStore() = default;
+CCStore::~CCStore() {
+  {
+    std::lock_guard<std::mutex> hold(checkpointLock_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+int CCStore::OnLogWritten(void* store, sqlite3*, const char*, int pages) {
+  if (pages >= kCheckpointPages) {
+    auto* self = static_cast<CCStore*>(store);
+    {
+      std::lock_guard<std::mutex> hold(self->checkpointLock_);
+      self->checkpointDue_ = true;
+    }
+    self->checkpointWake_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+// Passive checkpoints: they copy what no reader still needs and never hold
+// up a writer, which goes on appending to the log meanwhile.
+void CCStore::RunCheckpoints() {
+  std::unique_lock<std::mutex> hold(checkpointLock_);
+  while (true) {
+    checkpointWake_.wait(hold, [this] { return checkpointDue_ || stopping_; });
+    if (stopping_) return;
+    checkpointDue_ = false;
+    hold.unlock();
+    sqlite3_wal_checkpoint_v2(checkpointDb_.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                              nullptr);
+    hold.lock();
+  }
+}
 
 bool CCStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
   const std::string path = folder + "/service.db";
   if (!db_.Open(folder, error)) return false;
+  folder_ = folder;
   if (!Exec("CREATE TABLE IF NOT EXISTS cc_challenges (id INTEGER PRIMARY KEY AUTOINCREMENT, "
             "host TEXT NOT NULL, addressee TEXT NOT NULL, rated INTEGER NOT NULL, colour INTEGER "
             "NOT NULL, min_rating INTEGER NOT NULL, max_rating INTEGER NOT NULL, tpm INTEGER NOT "
@@ -173,6 +214,13 @@ bool CCStore::Open(const std::string& folder, std::string& error) {
             "0)")) {
     error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_.Handle());
     return false;
+  }
+  // The writer's commits no longer checkpoint; the store's thread does.
+  // Without its connection the writer keeps SQLite's own checkpoints.
+  std::string unused;
+  if (!checkpointer_.joinable() && checkpointDb_.Open(folder, unused)) {
+    sqlite3_wal_hook(db_.Handle(), &CCStore::OnLogWritten, this);
+    checkpointer_ = std::thread([this] { RunCheckpoints(); });
   }
   return true;
 }
@@ -389,12 +437,13 @@ bool CCStore::SettleClock(Game& g, std::int64_t now) {
   return true;
 }
 
-int CCStore::Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& outcome) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (!inBulk_ && !Exec("BEGIN IMMEDIATE")) return kCCUnknown;
-  const auto done = [this](int code) {
-    if (!inBulk_) Exec(code > 0 ? "COMMIT" : "ROLLBACK");
-    return code;
+CCSubmitResult CCStore::SubmitOne(const CCSubmit& submit, std::int64_t now, bool& keep) {
+  CCSubmitResult result;
+  keep = false;
+  const auto done = [&](int code) {
+    result.code = code;
+    keep = code > 0;
+    return result;
   };
   Game g;
   if (!LoadGame(submit.gameId, g)) return done(kCCUnknown);
@@ -407,15 +456,16 @@ int CCStore::Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& o
     const std::vector<std::string> moves = SplitMoves(g.moves);
     const bool own = (ply % 2 == 0) == (colour == kWhite);
     if (own && ply < static_cast<int>(moves.size()) && SameText(moves[ply], submit.move)) {
-      outcome = CCSubmitOutcome::kAlreadyLanded;
+      result.outcome = CCSubmitOutcome::kAlreadyLanded;
       return done(1);
     }
     return done(kCCOutOfTurn);
   }
   if (SettleClock(g, now)) {
-    SaveGame(g);
-    if (!inBulk_) Exec("COMMIT");
-    return kCCOutOfTurn;
+    // The move came too late: it is refused, the game's end on time stands.
+    keep = SaveGame(g);
+    result.code = kCCOutOfTurn;
+    return result;
   }
   if (g.status != 0 || g.Mover() != colour || ply != g.plies) return done(kCCOutOfTurn);
 
@@ -469,8 +519,111 @@ int CCStore::Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& o
     g.drawOffer = colour;
   }
   if (!SaveGame(g)) return done(kCCUnknown);
-  outcome = CCSubmitOutcome::kLanded;
+  result.outcome = CCSubmitOutcome::kLanded;
   return done(1);
+}
+
+void CCStore::RunBatch(const std::vector<PendingSubmit*>& batch) {
+  if (!inBulk_ && !Exec("BEGIN IMMEDIATE")) {
+    for (PendingSubmit* p : batch)
+      p->result.code = kCCUnknown;
+    return;
+  }
+  for (PendingSubmit* p : batch) {
+    // A savepoint per submit: a refused one's half-made changes (a rating
+    // booked before its game failed to save) go, the batch's others stay.
+    if (!Exec("SAVEPOINT cc_submit")) {
+      p->result.code = kCCUnknown;
+      continue;
+    }
+    bool keep = false;
+    p->result = SubmitOne(*p->submit, p->now, keep);
+    if (!keep) Exec("ROLLBACK TO cc_submit");
+    if (!Exec("RELEASE cc_submit")) p->result.code = kCCUnknown;
+  }
+  if (inBulk_) return;
+  if (!Exec("COMMIT")) {
+    // Nothing of the batch is durable: no submit may say it landed.
+    Exec("ROLLBACK");
+    for (PendingSubmit* p : batch)
+      if (p->result.code > 0) p->result.code = kCCUnknown;
+  }
+}
+
+std::vector<CCSubmitResult> CCStore::SubmitTogether(const std::vector<CCSubmit>& submits,
+                                                    std::int64_t now) {
+  std::vector<PendingSubmit> pending(submits.size());
+  std::vector<PendingSubmit*> batch;
+  for (std::size_t i = 0; i < submits.size(); ++i) {
+    pending[i].submit = &submits[i];
+    pending[i].now = now;
+    batch.push_back(&pending[i]);
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    RunBatch(batch);
+  }
+  std::vector<CCSubmitResult> results;
+  for (const PendingSubmit& p : pending)
+    results.push_back(p.result);
+  return results;
+}
+
+// The first caller to find no transaction under way makes one of every
+// submit waiting, its own included; the others wait until theirs is
+// answered, and one of those still waiting then makes the next.
+int CCStore::Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& outcome) {
+  PendingSubmit mine;
+  mine.submit = &submit;
+  mine.now = now;
+  std::unique_lock<std::mutex> queue(queueLock_);
+  waiting_.push_back(&mine);
+  while (!mine.answered) {
+    if (committing_) {
+      queueAnswered_.wait(queue);
+      continue;
+    }
+    committing_ = true;
+    std::vector<PendingSubmit*> batch;
+    batch.swap(waiting_);
+    queue.unlock();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      RunBatch(batch);
+    }
+    queue.lock();
+    for (PendingSubmit* p : batch)
+      p->answered = true;
+    committing_ = false;
+    queueAnswered_.notify_all();
+  }
+  outcome = mine.result.outcome;
+  return mine.result.code;
+}
+
+template <typename Read>
+auto CCStore::Reading(Read&& read) {
+  std::unique_ptr<ServiceDatabase> reader;
+  {
+    std::lock_guard<std::mutex> hold(readersLock_);
+    if (!readers_.empty()) {
+      reader = std::move(readers_.back());
+      readers_.pop_back();
+    }
+  }
+  if (!reader && !folder_.empty()) {
+    auto opened = std::make_unique<ServiceDatabase>();
+    std::string error;
+    if (opened->OpenForReading(folder_, error)) reader = std::move(opened);
+  }
+  if (!reader) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return read(db_);
+  }
+  auto result = read(*reader);
+  std::lock_guard<std::mutex> hold(readersLock_);
+  if (readers_.size() < kIdleReaders) readers_.push_back(std::move(reader));
+  return result;
 }
 
 int CCStore::Signal(std::int64_t gameId, const std::string& player, int event, std::int64_t now) {
@@ -524,24 +677,35 @@ int CCStore::Signal(std::int64_t gameId, const std::string& player, int event, s
 }
 
 bool CCStore::Moves(std::int64_t gameId, std::string& moves) {
-  std::lock_guard<std::mutex> hold(lock_);
-  ReusedStatement s(Prepared("SELECT moves FROM cc_games WHERE id = ?"));
-  s.Int(1, gameId);
-  if (s.Step() != SQLITE_ROW) return false;
-  moves = s.ColumnText(0);
-  return true;
+  return Reading([&](ServiceDatabase& db) {
+    ReusedStatement s(db.Prepared("SELECT moves FROM cc_games WHERE id = ?"));
+    s.Int(1, gameId);
+    if (s.Step() != SQLITE_ROW) return false;
+    moves = s.ColumnText(0);
+    return true;
+  });
 }
 
-void CCStore::SettleOverdueOf(const std::string& player, std::int64_t now) {
+namespace {
+
+// The player's running games whose mover's time and bank are both spent.
+std::vector<std::int64_t> OverdueGames(ServiceDatabase& db, const std::string& player,
+                                       std::int64_t now) {
   std::vector<std::int64_t> overdue;
-  {
-    ReusedStatement s(
-        Prepared("SELECT id FROM cc_games WHERE status = 0 AND (white = ?1 OR black = ?1) AND ?2 - "
-                 "turn_start - tpm > CASE WHEN plies % 2 = 0 THEN white_bank ELSE black_bank END"));
-    s.Text(1, player).Int(2, now);
-    while (s.Step() == SQLITE_ROW)
-      overdue.push_back(s.ColumnInt(0));
-  }
+  ReusedStatement s(
+      db.Prepared("SELECT id FROM cc_games WHERE status = 0 AND (white = ?1 OR black = ?1) AND ?2 "
+                  "- turn_start - tpm > CASE WHEN plies % 2 = 0 THEN white_bank ELSE black_bank "
+                  "END"));
+  s.Text(1, player).Int(2, now);
+  while (s.Step() == SQLITE_ROW)
+    overdue.push_back(s.ColumnInt(0));
+  return overdue;
+}
+
+}  // namespace
+
+void CCStore::SettleOverdueOf(const std::string& player, std::int64_t now) {
+  const std::vector<std::int64_t> overdue = OverdueGames(db_, player, now);
   if (overdue.empty()) return;
   if (!inBulk_ && !Exec("BEGIN IMMEDIATE")) return;
   for (const std::int64_t id : overdue) {
@@ -551,17 +715,15 @@ void CCStore::SettleOverdueOf(const std::string& player, std::int64_t now) {
   if (!inBulk_) Exec("COMMIT");
 }
 
-std::vector<std::string> CCStore::GamesReply(const std::string& player, int index, int hits,
-                                             int sortKey, bool descending, std::int64_t now) {
-  std::lock_guard<std::mutex> hold(lock_);
-  SettleOverdueOf(player, now);
-  hits = std::clamp(hits, 1, 100);
-  index = std::max(index, 0);
+namespace {
+
+std::vector<std::string> GamesPage(ServiceDatabase& db, const std::string& player, int index,
+                                   int hits, int sortKey, bool descending, std::int64_t now) {
   std::vector<std::string> fields;
   {
-    ReusedStatement s(
-        Prepared("SELECT rating, wins_white, wins_black, draws_white, draws_black, losses_white, "
-                 "losses_black FROM cc_players WHERE name = ?"));
+    ReusedStatement s(db.Prepared(
+        "SELECT rating, wins_white, wins_black, draws_white, draws_black, losses_white, "
+        "losses_black FROM cc_players WHERE name = ?"));
     s.Text(1, player);
     const bool known = s.Step() == SQLITE_ROW;
     for (int i = 0; i < 7; ++i)
@@ -582,7 +744,7 @@ std::vector<std::string> CCStore::GamesReply(const std::string& player, int inde
             GamesOrder(key, down == 1) + " LIMIT ?2 OFFSET ?3";
     return texts;
   }();
-  ReusedStatement s(Prepared(kSql[std::clamp(sortKey, 0, 4)][descending ? 1 : 0].c_str()));
+  ReusedStatement s(db.Prepared(kSql[std::clamp(sortKey, 0, 4)][descending ? 1 : 0].c_str()));
   s.Text(1, player).Int(2, hits).Int(3, static_cast<std::int64_t>(index) * hits);
   while (s.Step() == SQLITE_ROW) {
     const bool white = s.ColumnText(1) == player;
@@ -618,9 +780,29 @@ std::vector<std::string> CCStore::GamesReply(const std::string& player, int inde
   return fields;
 }
 
+}  // namespace
+
+std::vector<std::string> CCStore::GamesReply(const std::string& player, int index, int hits,
+                                             int sortKey, bool descending, std::int64_t now) {
+  // Overdue games are ended by the writer first, so the page shows them
+  // ended; the look for them is a read like the page's.
+  if (!Reading([&](ServiceDatabase& db) { return OverdueGames(db, player, now); }).empty()) {
+    std::lock_guard<std::mutex> hold(lock_);
+    SettleOverdueOf(player, now);
+  }
+  hits = std::clamp(hits, 1, 100);
+  index = std::max(index, 0);
+  return Reading([&](ServiceDatabase& db) {
+    // The figures and the page from one snapshot.
+    const bool snapshot = db.Exec("BEGIN");
+    std::vector<std::string> fields = GamesPage(db, player, index, hits, sortKey, descending, now);
+    if (snapshot) db.Exec("COMMIT");
+    return fields;
+  });
+}
+
 std::vector<std::string> CCStore::ChallengesReply(const std::string& player, int index, int hits,
                                                   int sortKey, bool descending) {
-  std::lock_guard<std::mutex> hold(lock_);
   hits = std::clamp(hits, 1, 100);
   index = std::max(index, 0);
   static const std::array<std::array<std::string, 2>, 5> kSql = [] {
@@ -636,39 +818,43 @@ std::vector<std::string> CCStore::ChallengesReply(const std::string& player, int
             ChallengesOrder(key, down == 1) + " LIMIT ?2 OFFSET ?3";
     return texts;
   }();
-  ReusedStatement s(Prepared(kSql[std::clamp(sortKey, 0, 4)][descending ? 1 : 0].c_str()));
-  s.Text(1, player).Int(2, hits).Int(3, static_cast<std::int64_t>(index) * hits);
-  std::vector<std::string> fields;
-  while (s.Step() == SQLITE_ROW) {
-    fields.push_back(std::to_string(s.ColumnInt(0)));
-    fields.push_back(s.ColumnText(1));
-    fields.push_back(std::to_string(s.ColumnInt(2)));
-    fields.push_back(std::to_string(s.ColumnInt(3)));
-    AppendClock(fields, s.ColumnInt(4) * kDay);
-    AppendClock(fields, s.ColumnInt(5) * kDay);
-    fields.push_back(std::to_string(s.ColumnInt(6)));
-    const std::string addressee = s.ColumnText(7);
-    fields.push_back(addressee.empty() ? " " : addressee);
-  }
-  return fields;
+  return Reading([&](ServiceDatabase& db) {
+    ReusedStatement s(db.Prepared(kSql[std::clamp(sortKey, 0, 4)][descending ? 1 : 0].c_str()));
+    s.Text(1, player).Int(2, hits).Int(3, static_cast<std::int64_t>(index) * hits);
+    std::vector<std::string> fields;
+    while (s.Step() == SQLITE_ROW) {
+      fields.push_back(std::to_string(s.ColumnInt(0)));
+      fields.push_back(s.ColumnText(1));
+      fields.push_back(std::to_string(s.ColumnInt(2)));
+      fields.push_back(std::to_string(s.ColumnInt(3)));
+      AppendClock(fields, s.ColumnInt(4) * kDay);
+      AppendClock(fields, s.ColumnInt(5) * kDay);
+      fields.push_back(std::to_string(s.ColumnInt(6)));
+      const std::string addressee = s.ColumnText(7);
+      fields.push_back(addressee.empty() ? " " : addressee);
+    }
+    return fields;
+  });
 }
 
 int CCStore::GamePageCount(const std::string& player, int hits) {
-  std::lock_guard<std::mutex> hold(lock_);
-  ReusedStatement s(
-      Prepared("SELECT (SELECT COUNT(*) FROM cc_games WHERE white = ?1) + (SELECT "
-               "COUNT(*) FROM cc_games WHERE black = ?1)"));
-  s.Text(1, player);
-  return s.Step() == SQLITE_ROW ? PageCount(s.ColumnInt(0), hits) : 0;
+  return Reading([&](ServiceDatabase& db) {
+    ReusedStatement s(
+        db.Prepared("SELECT (SELECT COUNT(*) FROM cc_games WHERE white = ?1) + (SELECT "
+                    "COUNT(*) FROM cc_games WHERE black = ?1)"));
+    s.Text(1, player);
+    return s.Step() == SQLITE_ROW ? PageCount(s.ColumnInt(0), hits) : 0;
+  });
 }
 
 int CCStore::ChallengePageCount(const std::string& player, int hits) {
-  std::lock_guard<std::mutex> hold(lock_);
-  ReusedStatement s(
-      Prepared("SELECT COUNT(*) FROM cc_challenges WHERE game = 0 AND (addressee = "
-               "'' OR addressee = ?1 OR host = ?1)"));
-  s.Text(1, player);
-  return s.Step() == SQLITE_ROW ? PageCount(s.ColumnInt(0), hits) : 0;
+  return Reading([&](ServiceDatabase& db) {
+    ReusedStatement s(
+        db.Prepared("SELECT COUNT(*) FROM cc_challenges WHERE game = 0 AND (addressee = "
+                    "'' OR addressee = ?1 OR host = ?1)"));
+    s.Text(1, player);
+    return s.Step() == SQLITE_ROW ? PageCount(s.ColumnInt(0), hits) : 0;
+  });
 }
 
 int CCStore::StatusForWhite(std::int64_t gameId) {

@@ -7,15 +7,27 @@
 // the end of a game (mate, the drawing rules, a flag, a resignation or an
 // agreed draw) is decided here, the ratings moved once in the same
 // transaction. A submit names the ply it is for, so a client that sends the
-// same move again after losing the answer lands it exactly once. Every call
-// is serialised by the store's own lock; "now" is the host's clock in
-// seconds.
+// same move again after losing the answer lands it exactly once. "now" is
+// the host's clock in seconds.
+//
+// Writes go through one connection under the store's lock. Submits that
+// arrive while a transaction is being made durable wait and are then
+// committed together, each in a savepoint of its own, so a refused one
+// leaves the others standing; every caller is answered only after the
+// transaction that holds its move is synced. The lists and the moves are
+// read on connections of their own, which in write-ahead mode see the last
+// commit and never wait on a writer. The write-ahead log is copied back into
+// the file by a thread of the store's own, so no submit waits on that copy
+// and its sync.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qvservice/sqlite_statement.h"
@@ -76,6 +88,11 @@ struct CCSubmit {
 
 enum class CCSubmitOutcome { kLanded, kAlreadyLanded };
 
+struct CCSubmitResult {
+  int code = 0;  // 1 or a refusal
+  CCSubmitOutcome outcome = CCSubmitOutcome::kLanded;
+};
+
 // The sort keys of the lists: 0 id, 1 the opponent's (or host's) name, 2 the
 // rating, 4 rated first.
 int CCSortKey(const std::string& sortColumn);
@@ -94,7 +111,12 @@ class CCStore {
   // The new game's id, or a refusal.
   std::int64_t Join(std::int64_t challengeId, const std::string& player, std::int64_t now);
   // 1 (landed or already landed, outcome says which) or a refusal.
+  // Waits to be committed with the submits that arrive meanwhile.
   int Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& outcome);
+  // The submits in order in one transaction: each refused one's changes are
+  // undone, the others land. When the commit fails none has landed.
+  std::vector<CCSubmitResult> SubmitTogether(const std::vector<CCSubmit>& submits,
+                                             std::int64_t now);
   // 1 or a refusal. Events: 9 accept the opponent's offer, 0/1 decline it,
   // 10/11 resign, 18/19 offer a draw after one's own move, any other code a
   // claim that the game is over, taken only when the host agrees.
@@ -123,8 +145,24 @@ class CCStore {
   struct Game;
 
  private:
+  struct PendingSubmit {
+    const CCSubmit* submit = nullptr;
+    std::int64_t now = 0;
+    CCSubmitResult result;
+    bool answered = false;
+  };
+
   bool Exec(const char* sql) { return db_.Exec(sql); }
   sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
+  // One submit inside the open transaction; keep says whether its changes
+  // stand (a landed move, or a game ended on time though the move is late).
+  CCSubmitResult SubmitOne(const CCSubmit& submit, std::int64_t now, bool& keep);
+  // The batch in one transaction; the caller holds lock_.
+  void RunBatch(const std::vector<PendingSubmit*>& batch);
+  // Runs read on a reading connection (the writer's, under the lock, when
+  // none opens).
+  template <typename Read>
+  auto Reading(Read&& read);
   bool LoadGame(std::int64_t gameId, Game& game);
   bool SaveGame(const Game& game);
   // Ends an overdue game on time; true when it did.
@@ -136,6 +174,28 @@ class CCStore {
   std::mutex lock_;
   ServiceDatabase db_;
   bool inBulk_ = false;
+
+  // The submits waiting for the next transaction, and whether one is being
+  // made.
+  std::mutex queueLock_;
+  std::condition_variable queueAnswered_;
+  std::vector<PendingSubmit*> waiting_;
+  bool committing_ = false;
+
+  // Idle reading connections, opened as the readers at one time need them.
+  std::mutex readersLock_;
+  std::vector<std::unique_ptr<ServiceDatabase>> readers_;
+  std::string folder_;
+
+  // The checkpoints, woken by the writer's commits once the log has grown.
+  static int OnLogWritten(void* store, sqlite3* db, const char* name, int pages);
+  void RunCheckpoints();
+  ServiceDatabase checkpointDb_;
+  std::mutex checkpointLock_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace qv

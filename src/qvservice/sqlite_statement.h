@@ -118,6 +118,17 @@ class ServiceDatabase {
   bool Open(const std::string& folder, std::string& error) {
     return OpenServiceDatabase(folder, db_, error);
   }
+  // A connection that only reads, beside a writer's on the same file.
+  bool OpenForReading(const std::string& folder, std::string& error) {
+    const std::string path = folder + "/service.db";
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        !Exec("PRAGMA query_only=1")) {
+      error = "cannot open " + path + " for reading";
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    return true;
+  }
   bool Exec(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
   }
