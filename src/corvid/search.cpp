@@ -309,7 +309,10 @@ int Searcher::CachedEval() {
   return score;
 }
 
-int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded) {
+// cutNode marks a node off the principal line expected to fail high: the
+// null-window search of a later move, or a cut node's grandchild.
+int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded,
+                         bool cutNode) {
   Position& pos = *pos_;
   bool pvNode = beta - alpha > 1;
   pvLen_[ply] = ply;
@@ -362,7 +365,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
       int r = 2 + depth / (sel >= 3 ? 4 : 6) + std::min(3, (staticEval - beta) / 200) +
               (sel >= 10 ? 1 : 0);
       pos.MakeNullMove();
-      int score = -SearchNode(depth - 1 - r, -beta, -beta + 1, ply + 1, false, kNoMove);
+      int score = -SearchNode(depth - 1 - r, -beta, -beta + 1, ply + 1, false, kNoMove, !cutNode);
       pos.UnmakeNullMove();
       if (stop_) return 0;
       if (score >= beta) {
@@ -370,7 +373,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
         // Deep cutoffs are checked by a reduced search without the null move,
         // which catches the zugzwang positions where passing is best.
         if (depth < 10) return score;
-        int verified = SearchNode(depth - 1 - r, beta - 1, beta, ply, false, kNoMove);
+        int verified = SearchNode(depth - 1 - r, beta - 1, beta, ply, false, kNoMove, false);
         if (stop_) return 0;
         if (verified >= beta) return score;
       }
@@ -389,7 +392,8 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
       ttBound != HashTable::kUpper && ttDepth >= depth - 3 && std::abs(ttScore) < kMateBound &&
       ply < 2 * rootDepth_) {
     int singularBeta = ttScore - 3 * depth / 2;
-    int score = SearchNode((depth - 1) / 2, singularBeta - 1, singularBeta, ply, false, ttMove);
+    int score =
+        SearchNode((depth - 1) / 2, singularBeta - 1, singularBeta, ply, false, ttMove, cutNode);
     if (stop_) return 0;
     pvLen_[ply] = ply;
     if (score < singularBeta)
@@ -436,22 +440,23 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
     int newDepth = depth - 1 + (m == ttMove ? singularExtension : 0);
     int score;
     if (legal == 1) {
-      score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove);
+      score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove, !pvNode && !cutNode);
     } else {
       int r = 0;
       if (depth >= 3 && quiet && !givesCheck && !inCheck && lmrScale_ > 0) {
         r = gReduction[std::min(depth, 63)][std::min(legal, 63)] * lmrScale_ / 100;
         if (pvNode) --r;
         if (m == killers_[ply][0] || m == killers_[ply][1]) --r;
+        if (cutNode) ++r;
         int h = history_[pos.SideToMove() ^ 1][FromSq(m)][ToSq(m)];
         r -= h / 6000;
         r = std::clamp(r, 0, newDepth - 1);
       }
-      score = -SearchNode(newDepth - r, -alpha - 1, -alpha, ply + 1, true, kNoMove);
+      score = -SearchNode(newDepth - r, -alpha - 1, -alpha, ply + 1, true, kNoMove, true);
       if (score > alpha && r > 0)
-        score = -SearchNode(newDepth, -alpha - 1, -alpha, ply + 1, true, kNoMove);
+        score = -SearchNode(newDepth, -alpha - 1, -alpha, ply + 1, true, kNoMove, !cutNode);
       if (score > alpha && score < beta)
-        score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove);
+        score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove, false);
     }
     pos.UnmakeMove();
     if (stop_) return 0;
@@ -495,18 +500,18 @@ int Searcher::RootSearch(int depth, int alpha, int beta, int pvIdx) {
     pos.MakeMove(rm.move);
     int score;
     if (i == size_t(pvIdx)) {
-      score = -SearchNode(depth - 1, -beta, -alpha, 1, true, kNoMove);
+      score = -SearchNode(depth - 1, -beta, -alpha, 1, true, kNoMove, false);
     } else {
       int r = 0;
       bool quiet = pos.CapturedPieceOfLast() == kNoPiece && !PromoOf(rm.move);
       if (depth >= 4 && quiet && !pos.InCheck() && lmrScale_ > 0 && i >= 4)
         r = std::clamp(gReduction[std::min(depth, 63)][std::min(int(i), 63)] * lmrScale_ / 100 - 1,
                        0, depth - 2);
-      score = -SearchNode(depth - 1 - r, -alpha - 1, -alpha, 1, true, kNoMove);
+      score = -SearchNode(depth - 1 - r, -alpha - 1, -alpha, 1, true, kNoMove, true);
       if (score > alpha && r > 0)
-        score = -SearchNode(depth - 1, -alpha - 1, -alpha, 1, true, kNoMove);
+        score = -SearchNode(depth - 1, -alpha - 1, -alpha, 1, true, kNoMove, true);
       if (score > alpha && score < beta)
-        score = -SearchNode(depth - 1, -beta, -alpha, 1, true, kNoMove);
+        score = -SearchNode(depth - 1, -beta, -alpha, 1, true, kNoMove, false);
     }
     pos.UnmakeMove();
     if (stop_) return bestScore;

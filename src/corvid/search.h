@@ -114,7 +114,8 @@ class Searcher {
     int prevScore;
     std::vector<Move> pv;
   };
-  int SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded);
+  int SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded,
+                 bool cutNode);
   int Quiesce(int alpha, int beta, int ply);
   int RootSearch(int depth, int alpha, int beta, int pvIdx);
   void ScoreMoves(MoveList& list, Move ttMove, int ply);
