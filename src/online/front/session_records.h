@@ -27,6 +27,8 @@ inline constexpr int kPlayerBlockSize = 256;   // the player record's block
 inline constexpr int kSessionTableSize = 128;  // small values of the info's table
 inline constexpr int kAddressTextSize = 17;    // dotted address text with its 0
 inline constexpr int kRatingEntries = 5;
+// The rating the service starts a player from; a record's 0 means no game yet.
+inline constexpr std::uint16_t kServiceStartRating = 1200;
 
 // The escape of the byte forms. Appends to out.
 void EscapeZeros(const std::uint8_t* data, int length, std::vector<std::uint8_t>& out);

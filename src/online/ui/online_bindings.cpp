@@ -110,12 +110,14 @@ std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
   if (creator != nullptr) {
     CopyStringBounded(row.hostName, kSessionRowNameSize, creator->name);
     row.hostRating = DecodedBlock(creator).entries[static_cast<std::size_t>(entry)].rating;
-    if (row.hostRating == 0) row.hostRating = 1;  // a listed player without games still shows
+    // A player without a rated game yet stands at the starting rating (the
+    // row's 0 would mean that the session has no creator).
+    if (row.hostRating == 0) row.hostRating = kServiceStartRating;
   }
   if (opponent != nullptr) {
     CopyStringBounded(row.opponentName, kSessionRowNameSize, opponent->name);
     row.opponentRating = DecodedBlock(opponent).entries[static_cast<std::size_t>(entry)].rating;
-    if (row.opponentRating == 0) row.opponentRating = 1;
+    if (row.opponentRating == 0) row.opponentRating = kServiceStartRating;
   }
   row.minRating = info->minRating;
   row.maxRating = info->maxRating;
