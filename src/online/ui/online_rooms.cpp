@@ -51,6 +51,8 @@ constexpr int kLanMaxPlayers = 16;
 // The table layouts and the lobby layouts of the two rooms.
 constexpr int kOnlineTableLayout = 12;
 constexpr int kLanTableLayout = 17;
+// The in-game chat's window slot (the community windows fill it).
+constexpr int kGameChatWindowSlot = kReservedSlot20;
 // The leave question and the disconnect question of the status prompt.
 constexpr int kStatusLeaveGame = 5;
 constexpr int kStatusDisconnect = 6;
@@ -62,7 +64,8 @@ struct RoomState {
   int roomId = kRoomLan;
   int pendingRoom = kNoPendingRoom;
   bool lobbyMode = false;
-  bool leaveConfirmed = false;  // the room may go without asking again
+  bool leaveConfirmed = false;    // the room may go without asking again
+  bool lessonShowedChat = false;  // the lesson's table opened the in-game chat
 };
 
 // The GUI thread's alone (checked in the check build).
@@ -594,6 +597,14 @@ void HideToolWindow(int slot, int command) {
   Uncheck(command);
 }
 
+// The in-game chat a lesson opened goes with the lesson, so that the table
+// of an ordinary game keeps the place the user gave it.
+void PutAwayLessonChat() {
+  if (!State().lessonShowedChat) return;
+  State().lessonShowedChat = false;
+  ShowWindowSlot(kGameChatWindowSlot, kShowHide);
+}
+
 // The table's windows: the room's table layout without the lobby's game
 // windows; a lesson's teaching board takes the place of the game status,
 // captured pieces and coach windows and of the shortcut bar.
@@ -608,8 +619,17 @@ void ApplyTableWindows(std::uint32_t flags) {
     HideToolWindow(kCapturedPiecesSlot, kCommandCapturedPieces);
     HideToolWindow(kCoachSlot, kCommandCoachOnline);
     ShowWindowSlot(kShortcutsSlot, kShowHideWhileModal);
+    // The lesson's chat is where the teacher speaks and its members are
+    // headed "Students:": shown at once, it tells a student that the
+    // lesson is on.
+    const QWidget* chat = WindowBySlot(kGameChatWindowSlot);
+    if (chat != nullptr && !chat->isVisible()) {
+      ShowWindowSlot(kGameChatWindowSlot, kShowShow);
+      State().lessonShowedChat = true;
+    }
   } else {
     ShowWindowSlot(kShortcutsSlot, kShowAgain);
+    PutAwayLessonChat();
   }
 }
 
@@ -673,6 +693,7 @@ void UpdateOnlineMenus(bool gameOver) {
 void ReturnToLobby(bool disableGameCommands) {
   if (State().lobbyMode) return;
   State().lobbyMode = true;
+  PutAwayLessonChat();
   ShowWindowSlot(kShortcutsSlot, kShowAgain);
   ApplyRoomLayout(OnlineRoomId());
   Enable(kCommandToolWindow22, true);
