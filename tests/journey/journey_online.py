@@ -110,6 +110,7 @@ SEND_MESSAGE = "control5447"
 CREATE_CC_GAME = 40338
 OFFER_DRAW = 40024
 RESIGN = 40025
+LEAVE_BOARD = 40197
 COMPETITION_TABS = "control5475"
 CC_GAMES_LIST = "control5642"
 CC_SUBMIT = "control5875"
@@ -638,14 +639,15 @@ class Walk(lan.Walk):
     @staticmethod
     def select_tab(c, text):
         """Shows a page of the Competition List by clicking its tab; the list
-        itself comes up first when it is hidden."""
+        itself comes up first when it is hidden. At a finished game's table
+        the lobby's lists are not offered: the user leaves the board first,
+        and the table's windows go with it."""
         if c.ask(f"widget {COMPETITION_TABS}") == "none":
+            if c.ask(f"menupoint {steps.COMPETITION_LIST}").startswith("error: greyed"):
+                c.menu(LEAVE_BOARD)
+                offered(c, steps.COMPETITION_LIST, "the Competition List to be offered", 20)
             c.menu(steps.COMPETITION_LIST)
         c.wait_widget(COMPETITION_TABS, 20)
-        # Other windows (a finished game's) may lie over its tabs: the user
-        # brings the list forward by its title bar first.
-        x, y, _, _ = c.wait_widget("Competition List")
-        c.click_at(x + 40, y - 10)
         place = c.ask(f"tab {COMPETITION_TABS}|{text}")
         if place in ("none", "") or place.startswith("error"):
             raise JourneyFailed(f"the Competition List has no tab '{text}': {place}")

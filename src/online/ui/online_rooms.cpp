@@ -51,8 +51,10 @@ constexpr int kLanMaxPlayers = 16;
 // The table layouts and the lobby layouts of the two rooms.
 constexpr int kOnlineTableLayout = 12;
 constexpr int kLanTableLayout = 17;
-// The in-game chat's window slot (the community windows fill it).
+// The in-game chat's and the Player List's window slots (the community
+// windows fill them).
 constexpr int kGameChatWindowSlot = kReservedSlot20;
+constexpr int kPlayerListWindowSlot = kReservedSlot23;
 // The leave question and the disconnect question of the status prompt.
 constexpr int kStatusLeaveGame = 5;
 constexpr int kStatusDisconnect = 6;
@@ -496,7 +498,7 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       if (ConnectionState() >= 4) RunCreateTournamentWizard();
       return 1;
     case kCommandToolWindow22:
-      ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
+      if (enabled) ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
       return 1;
     case kCommandToolWindow20:
     case kCommandToolWindow21:
@@ -654,6 +656,14 @@ void UpdateOnlineMenus(bool gameOver) {
   const bool simul = (flags & kSessionSimul) != 0;
   const bool ordinary = CurrentVariantType() == 0;
   ApplyTableWindows(flags);
+  // At a table of the service the lobby's lists go until the user is back
+  // in the lobby: left open, they would lie under the table's windows
+  // (and the result box), and nothing there is for the game at the table.
+  if (OnlineServiceMode()) {
+    HideToolWindow(kCompetitionListSlot, kCommandToolWindow22);
+    HideToolWindow(kPlayerListWindowSlot, kCommandToolWindow23);
+    EnableAll({kCommandToolWindow22, kCommandToolWindow23}, false);
+  }
   // A lesson's moves may be stepped through while it runs.
   EnableMoveNavigation(GameStatus(), gameOver || lesson);
   EnableAll({kCommandChessCoach, kCommandCoachOnline}, !lesson && !rated);
@@ -696,7 +706,7 @@ void ReturnToLobby(bool disableGameCommands) {
   PutAwayLessonChat();
   ShowWindowSlot(kShortcutsSlot, kShowAgain);
   ApplyRoomLayout(OnlineRoomId());
-  Enable(kCommandToolWindow22, true);
+  EnableAll({kCommandToolWindow22, kCommandToolWindow23}, true);
   UpdateRoomMenus();
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame,
              kCommandCreateTournament, kCommandCreateLadder, kCommandCreateClan},
