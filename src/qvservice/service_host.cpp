@@ -1212,21 +1212,6 @@ PxList ServiceHost::LadderTable(const LadderRequest& query) {
           break;
         }
   }
-  // A named player with an account but no game on this ladder yet is
-  // answered with rating 0, which clients read as the starting rating; left
-  // out, his record would keep no rating at all.
-  std::vector<LadderRow> unranked;
-  if (query.kind == 2 || query.kind == 4 || query.kind == 6) {
-    unranked.reserve(query.names.size());
-    for (const std::string& name : query.names) {
-      const bool answered =
-          std::any_of(chosen.begin(), chosen.end(),
-                      [&name](const LadderRow* row) { return row->alias == name; });
-      if (!answered && store_.AccountExists(name)) unranked.push_back(LadderRow{name, 0, {}});
-    }
-    for (const LadderRow& row : unranked)
-      chosen.push_back(&row);
-  }
   PxList columns;
   auto column = [&columns](const char* name, const char* type) {
     PxList c;

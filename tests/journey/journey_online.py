@@ -596,8 +596,20 @@ class Walk(lan.Walk):
         self.step("create a rated game and join it", rated_game)
         self.step("talk by voice", self.voice)
 
+        def status_line(c):
+            return c.state().get("status", "").split("|")[0]
+
         def mate():
-            self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
+            # Each status line names the opening after every move, the
+            # mover's own as well as the answering player's.
+            for move in ("f2f3", "e7e5"):
+                self.play([move])
+                self.ann.wait_until(lambda: status_line(self.ann) == status_line(self.bo),
+                                    f"both status lines to name the opening after {move}", 10)
+                print(f"[online] status lines after {move}: '{status_line(self.ann)}'",
+                      flush=True)
+                self.white.shot("opening")
+            self.play(["g2g4", "d8h4"])
             for c in self.copies:
                 c.wait_state("the mate", 20, result=lambda r: r not in ("", "0"))
                 c.wait_until(lambda c=c: self.boxed(c), "the result box", 15)

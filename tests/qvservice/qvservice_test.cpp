@@ -701,27 +701,6 @@ TEST_F(QvserviceTest, LadderTablesAnswerByRankAndByName) {
   std::string won;
   ASSERT_TRUE(rows->GetList(0)->GetStdString(2, won));
   EXPECT_EQ(won, "5") << "WON_WHITE of cy";
-
-  // A player with an account and no game yet is answered with rating 0 (a
-  // client's starting rating); a name without an account is still left out.
-  auto fay = Account("fay", "pw-fay-1");
-  ASSERT_NE(fay, nullptr);
-  PxList newcomer;
-  newcomer.AddInt(2);
-  PxList newcomerNames;
-  newcomerNames.AddStdString("zed");
-  newcomerNames.AddStdString("fay");
-  newcomerNames.AddStdString("ada");
-  newcomer.AddList(newcomerNames);
-  answer = ModuleRequest(*ada, "ada", 1281, LadderQuery(7, newcomer), "ladderquery");
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(LadderAliases(*answer, 7), (std::vector<std::string>{"ada", "fay"}));
-  rows = answer->GetList(1)->GetList(1)->GetList(3);
-  std::string rating;
-  ASSERT_TRUE(rows->GetList(1)->GetStdString(1, rating));
-  EXPECT_EQ(rating, "0") << "RATING of fay";
-  ASSERT_TRUE(rows->GetList(0)->GetStdString(1, rating));
-  EXPECT_EQ(rating, "1650") << "RATING of ada";
 }
 
 // A chat client of the enciphered line stream, as bare as the test needs.

@@ -191,4 +191,9 @@ struct PlayerInfoRecord {
   std::array<std::uint8_t, 48> extra{};
 };
 
+// The rating the lobby shows for a listed player in a rating category
+// (clamped to the five rows): one without a rated game there, whose row
+// still reads 0, stands at the service's starting rating.
+int ListedRating(const PlayerInfoRecord& record, int category);
+
 }  // namespace qv

@@ -432,13 +432,10 @@ TEST_F(TournamentPages, TheWatchsNoticesGoToTheStatusPrompt) {
   } cases[] = {
       {"the opponent did not come", true, true, true, -181, 0, -1, {{"notice", 138, 7}}},
       {"the user did not come", true, false, true, -181, 0, -1, {{"notice", 139, 7}}},
-      {"the game was lost outside the area", false, false, false, -301, 0, -1,
-       {{"notice", 140, 7}}},
-      {"minutes left while the prompt counts", true, true, true, -30, 137, 5,
-       {{"notice", 137, 5}}},
-      {"the wait begins, the prompt holds another", true, true, true, -30, 0, -1,
-       {{"notice", 137, 5}}},
-      {"minutes left, the notice was closed", true, true, true, -30, 0, 5, {}},
+      {"lost outside the area", false, false, false, -301, 0, -1, {{"notice", 140, 7}}},
+      {"the prompt counts the wait", true, true, true, -30, 137, 5, {{"notice", 137, 5}}},
+      {"the wait begins, another prompt up", true, true, true, -30, 0, -1, {{"notice", 137, 5}}},
+      {"the waiting notice was closed", true, true, true, -30, 0, 5, {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
