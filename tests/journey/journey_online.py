@@ -656,9 +656,12 @@ class Walk(lan.Walk):
         and the table's windows go with it."""
         if c.ask(f"widget {COMPETITION_TABS}") == "none":
             if c.ask(f"menupoint {steps.COMPETITION_LIST}").startswith("error: greyed"):
+                # The lobby's layout may bring the list back by itself.
                 c.menu(LEAVE_BOARD)
                 offered(c, steps.COMPETITION_LIST, "the Competition List to be offered", 20)
-            c.menu(steps.COMPETITION_LIST)
+                time.sleep(1)
+            if c.ask(f"widget {COMPETITION_TABS}") == "none":
+                c.menu(steps.COMPETITION_LIST)
         c.wait_widget(COMPETITION_TABS, 20)
         place = c.ask(f"tab {COMPETITION_TABS}|{text}")
         if place in ("none", "") or place.startswith("error"):
