@@ -152,8 +152,11 @@ void WatchScheduledMatch(ScheduledMatchState& m, const MatchWatchInputs& in,
       }
       if (!userWhite && !in.readyForOnlinePlay && !in.commandPending && in.whiteSessionListed)
         Call(act.joinWhiteSession);
+      // The waiting notice comes once the wait begins, then follows the
+      // minutes while it is still up; once closed it stays closed.
       const int minutes = in.waitMinutes + s / 60 + 1;
-      if (minutes != m.minutesShown && in.promptMessage == kMatchWaitingMinutes) {
+      const bool firstNotice = m.minutesShown == -1;
+      if (minutes != m.minutesShown && (firstNotice || in.promptMessage == kMatchWaitingMinutes)) {
         m.minutesShown = minutes;
         Show(act, kMatchWaitingMinutes, 5);
       }

@@ -31,10 +31,11 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-// A game the user only watches: both sides move at other computers, so
-// there is no turn of his that the line would wait for.
-bool WatchedFromAfar(GameRecord* game) {
-  return PlayerOfSide(*game, kWhite).MovesFromAfar() && PlayerOfSide(*game, kBlack).MovesFromAfar();
+// The side to move plays at another computer: the user watches, or he has
+// just moved himself and his line follows his own move, not only the
+// opponent's answer.
+bool AnswerComesFromAfar(GameRecord* game) {
+  return PlayerOfSide(*game, game->sideToMove).MovesFromAfar();
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void UpdateGameStatusText(GameRecord* game, GameEvent event) {
     ClearGameStatus(0);
     return;
   }
-  if (LocalSideMayMove(game) || WatchedFromAfar(game)) ShowGameStatus(0, text);
+  if (LocalSideMayMove(game) || AnswerComesFromAfar(game)) ShowGameStatus(0, text);
 }
 
 }  // namespace qv

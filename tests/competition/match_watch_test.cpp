@@ -111,6 +111,27 @@ TEST_F(MatchWatch, AJoinedPlayerCountsTheWaitAndTheHostDecidesWhenTheOpponentSta
   EXPECT_EQ(match.tournamentId, 0);
 }
 
+TEST_F(MatchWatch, TheWaitingNoticeComesOnceJoinedAndFollowsTheMinutesOnlyWhileItIsUp) {
+  // The prompt holds what was shown last, as the controller's does.
+  act.showMessage = [this](int message, int) {
+    events.push_back("msg " + std::to_string(message));
+    in.promptMessage = message;
+    return true;
+  };
+  in.inArea = true;
+  in.readyForOnlinePlay = true;
+  match.joined = true;
+  match.secondsToStart = 1;
+  RunTo(0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"msg 137"}) << "no 137 was up before";
+  RunTo(-61);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"msg 137", "msg 137"}));
+  // Closed by the user: the next minutes do not bring it back.
+  in.promptMessage = 0;
+  RunTo(-150);
+  EXPECT_EQ(Messages().size(), 2u);
+}
+
 TEST_F(MatchWatch, APlayerWhoNeverJoinsLosesAtTheEndOfTheWaitInTheArea) {
   in.inArea = true;
   match.secondsToStart = 5;

@@ -67,10 +67,11 @@ TEST_F(SubmitMoveTest, TheOpeningIsNamedBesideTheCheck) {
   EXPECT_EQ(status_, "B00 Owen's Defence ended at move 3");
 }
 
-// The status line names the opening to the player whose move it is and to
-// a watcher, whose move it never is; a player waiting for his opponent's
-// answer keeps the line he had.
-TEST_F(SubmitMoveTest, TheOpeningIsNamedToThePlayerToMoveAndToAWatcher) {
+// The status line names the opening to the player whose move it is, to
+// a watcher, whose move it never is, and to a player who has just moved and
+// waits for his opponent's answer (else his line lags his own move); a
+// player to move whom the game does not let move keeps the line he had.
+TEST_F(SubmitMoveTest, TheOpeningIsNamedToThePlayersAndToAWatcherAfterEveryMove) {
   PlayOptions().announceOpenings = true;
   Services().OpeningTextOfLine = [](const MoveRecord*, int) {
     return std::string("B00 King's Pawn");
@@ -83,7 +84,8 @@ TEST_F(SubmitMoveTest, TheOpeningIsNamedToThePlayerToMoveAndToAWatcher) {
   } cases[] = {
       {"watcher", kInternetPlayer, kInternetPlayer, false, true},
       {"player to move", kInternetPlayer, kHumanPlayer, true, true},
-      {"player waiting", kHumanPlayer, kInternetPlayer, false, false},
+      {"player waiting", kHumanPlayer, kInternetPlayer, false, true},
+      {"player to move, held", kInternetPlayer, kHumanPlayer, false, false},
   };
   for (const auto& c : cases) {
     const bool mayMove = c.mayMove;

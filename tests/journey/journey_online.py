@@ -110,6 +110,7 @@ SEND_MESSAGE = "control5447"
 CREATE_CC_GAME = 40338
 OFFER_DRAW = 40024
 RESIGN = 40025
+LEAVE_BOARD = 40197
 COMPETITION_TABS = "control5475"
 CC_GAMES_LIST = "control5642"
 CC_SUBMIT = "control5875"
@@ -595,8 +596,20 @@ class Walk(lan.Walk):
         self.step("create a rated game and join it", rated_game)
         self.step("talk by voice", self.voice)
 
+        def status_line(c):
+            return c.state().get("status", "").split("|")[0]
+
         def mate():
-            self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
+            # Each status line names the opening after every move, the
+            # mover's own as well as the answering player's.
+            for move in ("f2f3", "e7e5"):
+                self.play([move])
+                self.ann.wait_until(lambda: status_line(self.ann) == status_line(self.bo),
+                                    f"both status lines to name the opening after {move}", 10)
+                print(f"[online] status lines after {move}: '{status_line(self.ann)}'",
+                      flush=True)
+                self.white.shot("opening")
+            self.play(["g2g4", "d8h4"])
             for c in self.copies:
                 c.wait_state("the mate", 20, result=lambda r: r not in ("", "0"))
                 c.wait_until(lambda c=c: self.boxed(c), "the result box", 15)
@@ -638,14 +651,18 @@ class Walk(lan.Walk):
     @staticmethod
     def select_tab(c, text):
         """Shows a page of the Competition List by clicking its tab; the list
-        itself comes up first when it is hidden."""
+        itself comes up first when it is hidden. At a finished game's table
+        the lobby's lists are not offered: the user leaves the board first,
+        and the table's windows go with it."""
         if c.ask(f"widget {COMPETITION_TABS}") == "none":
-            c.menu(steps.COMPETITION_LIST)
+            if c.ask(f"menupoint {steps.COMPETITION_LIST}").startswith("error: greyed"):
+                # The lobby's layout may bring the list back by itself.
+                c.menu(LEAVE_BOARD)
+                offered(c, steps.COMPETITION_LIST, "the Competition List to be offered", 20)
+                time.sleep(1)
+            if c.ask(f"widget {COMPETITION_TABS}") == "none":
+                c.menu(steps.COMPETITION_LIST)
         c.wait_widget(COMPETITION_TABS, 20)
-        # Other windows (a finished game's) may lie over its tabs: the user
-        # brings the list forward by its title bar first.
-        x, y, _, _ = c.wait_widget("Competition List")
-        c.click_at(x + 40, y - 10)
         place = c.ask(f"tab {COMPETITION_TABS}|{text}")
         if place in ("none", "") or place.startswith("error"):
             raise JourneyFailed(f"the Competition List has no tab '{text}': {place}")

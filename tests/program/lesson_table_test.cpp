@@ -105,7 +105,7 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
        "printmoves+ coach+ leave+ analyze+ ", false},
   };
   std::vector<std::string> menus, expected;
-  std::vector<std::string> boards;
+  std::vector<std::string> boards, chats;
   std::string pending, saved, studentBoard;
   bool tutorial = false;
   int written = -1;
@@ -125,6 +125,8 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
           lan != nullptr && lan->boardView != nullptr && lan->boardView->HoverHighlight();
       boards.push_back(std::string(role.name) + (TeacherBoardOpen() ? " teaches" : "") +
                        (hover ? " points" : ""));
+      const QWidget* chat = TheGameChatWindow();
+      if (chat != nullptr && chat->isVisible()) chats.push_back(role.name);
       if (role.teacherBoard) {
         // The teacher's edit goes to the lesson's steps; the board's text
         // comes to the lesson when the table goes.
@@ -164,6 +166,9 @@ TEST_F(LessonTable, TeacherStudentAndWatcherEachGetTheirTable) {
   EXPECT_EQ(boards, (std::vector<std::string>{"teacher teaches points", "student", "watcher",
                                               "player points", "player after the game points",
                                               "player after a computer's game points"}));
+  // The lesson's chat comes with its table, to the teacher and the student
+  // alike: the student's first sign of the lesson.
+  EXPECT_EQ(chats, (std::vector<std::string>{"teacher", "student"}));
   EXPECT_EQ(pending, "0:67 ");
   EXPECT_EQ(saved.substr(saved.size() < 2 ? 0 : saved.size() - 2), " ]");
   EXPECT_TRUE(tutorial);

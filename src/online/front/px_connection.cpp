@@ -31,7 +31,6 @@ inline constexpr std::uint16_t kAddressCheckPort = 18910;
 // A rated game, and the kinds of session that are never rated.
 inline constexpr std::int32_t kRatedRoom = 0x100;
 inline constexpr std::int32_t kNeverRated = 0x3C00;
-inline constexpr std::uint16_t kServiceStartRating = 1200;
 
 bool Ok(int code) {
   return code == kPxAnswerOk;

@@ -471,7 +471,7 @@ void CLadderSystemQueryEngine::OnAnswer(int status, int, int queryId) {
     const auto u16 = [](std::int32_t v) {
       return static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF));
     };
-    entry.rating = values[0] == 0 ? 1200 : u16(values[0]);
+    entry.rating = values[0] == 0 ? kServiceStartRating : u16(values[0]);
     entry.winsWhite = u16(values[1]);
     entry.winsBlack = u16(values[2]);
     entry.lossesWhite = u16(values[3]);

@@ -1,5 +1,6 @@
 #include "online/front/session_records.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -381,6 +382,12 @@ bool PlayerInfoRecord::Decode(const std::uint8_t* data, int length, PlayerFormMo
   next.value = valueByte;
   *this = next;
   return true;
+}
+
+int ListedRating(const PlayerInfoRecord& record, int category) {
+  const int row = std::clamp(category, 0, kRatingEntries - 1);
+  const int rating = record.entries[static_cast<std::size_t>(row)].rating;
+  return rating != 0 ? rating : kServiceStartRating;
 }
 
 }  // namespace qv

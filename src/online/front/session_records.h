@@ -27,6 +27,8 @@ inline constexpr int kPlayerBlockSize = 256;   // the player record's block
 inline constexpr int kSessionTableSize = 128;  // small values of the info's table
 inline constexpr int kAddressTextSize = 17;    // dotted address text with its 0
 inline constexpr int kRatingEntries = 5;
+// The rating the service starts a player from; a record's 0 means no game yet.
+inline constexpr std::uint16_t kServiceStartRating = 1200;
 
 // The escape of the byte forms. Appends to out.
 void EscapeZeros(const std::uint8_t* data, int length, std::vector<std::uint8_t>& out);
@@ -188,5 +190,10 @@ struct PlayerInfoRecord {
   std::int32_t value = 0;  // one byte of it travels
   std::array<std::uint8_t, 48> extra{};
 };
+
+// The rating the lobby shows for a listed player in a rating category
+// (clamped to the five rows): one without a rated game there, whose row
+// still reads 0, stands at the service's starting rating.
+int ListedRating(const PlayerInfoRecord& record, int category);
 
 }  // namespace qv

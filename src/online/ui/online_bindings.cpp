@@ -134,13 +134,12 @@ std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
   std::strcpy(row.opponentName, " ");
   if (creator != nullptr) {
     CopyStringBounded(row.hostName, kSessionRowNameSize, creator->name);
-    row.hostRating = DecodedBlock(creator).entries[static_cast<std::size_t>(entry)].rating;
-    if (row.hostRating == 0) row.hostRating = 1;  // a listed player without games still shows
+    // Never 0, which would mean that the session has no creator.
+    row.hostRating = ListedRating(DecodedBlock(creator), entry);
   }
   if (opponent != nullptr) {
     CopyStringBounded(row.opponentName, kSessionRowNameSize, opponent->name);
-    row.opponentRating = DecodedBlock(opponent).entries[static_cast<std::size_t>(entry)].rating;
-    if (row.opponentRating == 0) row.opponentRating = 1;
+    row.opponentRating = ListedRating(DecodedBlock(opponent), entry);
   }
   row.minRating = info->minRating;
   row.maxRating = info->maxRating;

@@ -54,6 +54,10 @@ constexpr int kLanMaxPlayers = 16;
 // The table layouts and the lobby layouts of the two rooms.
 constexpr int kOnlineTableLayout = 12;
 constexpr int kLanTableLayout = 17;
+// The in-game chat's and the Player List's window slots (the community
+// windows fill them).
+constexpr int kGameChatWindowSlot = kReservedSlot20;
+constexpr int kPlayerListWindowSlot = kReservedSlot23;
 // The leave question and the disconnect question of the status prompt.
 constexpr int kStatusLeaveGame = 5;
 constexpr int kStatusDisconnect = 6;
@@ -65,7 +69,8 @@ struct RoomState {
   int roomId = kRoomLan;
   int pendingRoom = kNoPendingRoom;
   bool lobbyMode = false;
-  bool leaveConfirmed = false;  // the room may go without asking again
+  bool leaveConfirmed = false;    // the room may go without asking again
+  bool lessonShowedChat = false;  // the lesson's table opened the in-game chat
 };
 
 // The GUI thread's alone (checked in the check build).
@@ -526,7 +531,7 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       if (ConnectionState() >= 4) RunCreateTournamentWizard();
       return 1;
     case kCommandToolWindow22:
-      ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
+      if (enabled) ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
       return 1;
     case kCommandToolWindow20:
     case kCommandToolWindow21:
@@ -643,6 +648,14 @@ void HideToolWindow(int slot, int command) {
   Uncheck(command);
 }
 
+// The in-game chat a lesson opened goes with the lesson, so that the table
+// of an ordinary game keeps the place the user gave it.
+void PutAwayLessonChat() {
+  if (!State().lessonShowedChat) return;
+  State().lessonShowedChat = false;
+  ShowWindowSlot(kGameChatWindowSlot, kShowHide);
+}
+
 // The table's windows: the room's table layout without the lobby's game
 // windows; a lesson's teaching board takes the place of the game status,
 // captured pieces and coach windows and of the shortcut bar.
@@ -657,8 +670,17 @@ void ApplyTableWindows(std::uint32_t flags) {
     HideToolWindow(kCapturedPiecesSlot, kCommandCapturedPieces);
     HideToolWindow(kCoachSlot, kCommandCoachOnline);
     ShowWindowSlot(kShortcutsSlot, kShowHideWhileModal);
+    // The lesson's chat is where the teacher speaks and its members are
+    // headed "Students:": shown at once, it tells a student that the
+    // lesson is on.
+    const QWidget* chat = WindowBySlot(kGameChatWindowSlot);
+    if (chat != nullptr && !chat->isVisible()) {
+      ShowWindowSlot(kGameChatWindowSlot, kShowShow);
+      State().lessonShowedChat = true;
+    }
   } else {
     ShowWindowSlot(kShortcutsSlot, kShowAgain);
+    PutAwayLessonChat();
   }
 }
 
@@ -683,6 +705,14 @@ void UpdateOnlineMenus(bool gameOver) {
   const bool simul = (flags & kSessionSimul) != 0;
   const bool ordinary = CurrentVariantType() == 0;
   ApplyTableWindows(flags);
+  // At a table of the service the lobby's lists go until the user is back
+  // in the lobby: left open, they would lie under the table's windows
+  // (and the result box), and nothing there is for the game at the table.
+  if (OnlineServiceMode()) {
+    HideToolWindow(kCompetitionListSlot, kCommandToolWindow22);
+    HideToolWindow(kPlayerListWindowSlot, kCommandToolWindow23);
+    EnableAll({kCommandToolWindow22, kCommandToolWindow23}, false);
+  }
   // A lesson's moves may be stepped through while it runs.
   EnableMoveNavigation(GameStatus(), gameOver || lesson);
   EnableAll({kCommandChessCoach, kCommandCoachOnline}, !lesson && !rated);
@@ -727,9 +757,10 @@ void UpdateOnlineMenus(bool gameOver) {
 void ReturnToLobby(bool disableGameCommands) {
   if (State().lobbyMode) return;
   State().lobbyMode = true;
+  PutAwayLessonChat();
   ShowWindowSlot(kShortcutsSlot, kShowAgain);
   ApplyRoomLayout(OnlineRoomId());
-  Enable(kCommandToolWindow22, true);
+  EnableAll({kCommandToolWindow22, kCommandToolWindow23}, true);
   UpdateRoomMenus();
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandCreateSimulGame,
              kCommandCreateTournament, kCommandCreateLadder, kCommandCreateClan},

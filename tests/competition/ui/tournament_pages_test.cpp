@@ -423,17 +423,19 @@ TEST_F(TournamentPages, TheWatchsNoticesGoToTheStatusPrompt) {
   };
   front.showMessage = [&boxes](const std::string& text) { boxes.push_back(text); };
 
+  // minutesShown: the count of the last waiting notice, -1 before the first.
   const struct {
     const char* what;
     bool inArea, joined, areaNotice;
-    int secondsToStart, promptMessage;
+    int secondsToStart, promptMessage, minutesShown;
     std::vector<Raised> raised;
   } cases[] = {
-      {"the opponent did not come", true, true, true, -181, 0, {{"notice", 138, 7}}},
-      {"the user did not come", true, false, true, -181, 0, {{"notice", 139, 7}}},
-      {"the game was lost outside the area", false, false, false, -301, 0, {{"notice", 140, 7}}},
-      {"minutes left while the prompt counts", true, true, true, -30, 137, {{"notice", 137, 5}}},
-      {"minutes left, the prompt holds another", true, true, true, -30, 0, {}},
+      {"the opponent did not come", true, true, true, -181, 0, -1, {{"notice", 138, 7}}},
+      {"the user did not come", true, false, true, -181, 0, -1, {{"notice", 139, 7}}},
+      {"lost outside the area", false, false, false, -301, 0, -1, {{"notice", 140, 7}}},
+      {"the prompt counts the wait", true, true, true, -30, 137, 5, {{"notice", 137, 5}}},
+      {"the wait begins, another prompt up", true, true, true, -30, 0, -1, {{"notice", 137, 5}}},
+      {"the waiting notice was closed", true, true, true, -30, 0, 5, {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -449,6 +451,7 @@ TEST_F(TournamentPages, TheWatchsNoticesGoToTheStatusPrompt) {
     m.joined = k.joined;
     m.areaNotice = k.areaNotice;
     m.secondsToStart = k.secondsToStart;
+    m.minutesShown = k.minutesShown;
     StepTournamentWatch();
     EXPECT_EQ(raised, k.raised);
     EXPECT_TRUE(boxes.empty()) << boxes.front();

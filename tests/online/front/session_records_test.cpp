@@ -229,5 +229,19 @@ TEST(ByteStreamTest, ReadsStopAtTheWrittenEnd) {
   EXPECT_EQ(s.Remaining(), 2);
 }
 
+// A listed player's rating by category: his row's rating, or the starting
+// rating while the row reads 0 (no rated game yet); a category outside the
+// five rows takes the nearest.
+TEST(ListedRatingTest, ANewPlayerStandsAtTheStartingRating) {
+  PlayerInfoRecord record;
+  record.entries[1].rating = 1450;
+  record.entries[4].rating = 1610;
+  const struct {
+    int category, shown;
+  } cases[] = {{0, 1200}, {1, 1450}, {2, 1200}, {4, 1610}, {-1, 1200}, {9, 1610}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ListedRating(record, c.category), c.shown) << "category " << c.category;
+}
+
 }  // namespace
 }  // namespace qv
