@@ -17,6 +17,7 @@
 #include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
 #include "online/online_game.h"
+#include "online/session_variant.h"
 #include "online/stored_results.h"
 #include "online/time_control.h"
 
@@ -239,9 +240,22 @@ bool CNetMenuInterface::StartOnlineGame() {
     StopGameEngines(previous);
     DestroyRoomGame(previous);
   }
-  // The shuffle variants start from the host's board, checked first.
+  // The game's rules are the session's: the host keeps the variant it
+  // created the session with (its own description is written from it); a
+  // player who joined takes the one the description carries, and a watcher
+  // also the turn counters of the game under way, from the listing when it
+  // is fresher than the description it joined with.
   const CSessionInfo& info = front_.ActiveSession().info;
-  if (info.gameType >= 1 && info.gameType <= 5) {
+  const CSessionInfo* rules = &info;
+  if (IsSpectating()) {
+    if (const CSessionInfo* listed = front_.FindSessionById(front_.ActiveSession().params.id))
+      rules = listed;
+  }
+  const SessionGameRules running = rules->Rules();
+  BeginSessionVariant(IsSessionHost() ? CurrentSessionGameRules().gameType : running.gameType,
+                      IsSpectating() ? &running : nullptr);
+  // The shuffle variants start from the host's board, checked first.
+  if (IsShuffleVariant(CurrentSessionGameRules().gameType)) {
     Board88 start;
     std::copy(info.table.begin(), info.table.end(), start.sq);
     if (IsPlayableStartBoard(start)) {

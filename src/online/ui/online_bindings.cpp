@@ -38,6 +38,7 @@
 #include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 #include "online/online_game.h"
+#include "online/session_variant.h"
 #include "online/status_prompt.h"
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
@@ -265,6 +266,9 @@ void BindLowerLayerSlots() {
       controller->OnlineGameOver(resultCode, true, nullptr);
   };
   SetVariantServices(std::move(variants));
+  // Every session description this copy writes (the listing, the one sent
+  // again for a rematch) carries the variant and its turn counters.
+  UseChessModelSessionRules();
 
   // The service rates its own games; a correspondence game is rated here.
   SetOnlineServiceConnected([] {

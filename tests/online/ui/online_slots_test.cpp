@@ -176,5 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"JoinerOnTheService", false, true, false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The program's description of its session carries the variant the Create
+// Game window chose, so the copy that joins plays it.
+TEST(SessionDescription, CarriesTheVariantOfTheProgramsGame) {
+  Side host("anna", "10.0.0.1", kLanRoomId);
+  std::uint8_t text[kSessionTextSize];
+  {
+    ProgramController program(host);
+    SetCurrentVariantType(kThreeChecks);
+    ASSERT_TRUE(CSessionInfo(4).Serialize(text));
+  }
+  SetSessionRulesSource(nullptr);
+  SetCurrentVariantType(kStandardChess);
+  CSessionInfo read;
+  ASSERT_TRUE(read.Parse(text, kSessionTextSize));
+  EXPECT_EQ(read.gameType, kThreeChecks);
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,44 @@
+#include "online/session_variant.h"
+
+#include "chess/variants.h"
+
+namespace qv {
+
+SessionGameRules CurrentSessionGameRules() {
+  const VariantState& state = CurrentVariantState();
+  SessionGameRules rules;
+  rules.gameType = CurrentVariantType();
+  rules.variant1 = state.sequenceLength;
+  rules.variant2 = state.movesMade;
+  rules.variant3 = state.sequenceSide;
+  rules.variant4 = static_cast<std::uint8_t>(state.turnMoves);
+  rules.variant5 = static_cast<std::uint8_t>(state.checkTurns);
+  rules.variant6 = state.firstTurn;
+  return rules;
+}
+
+void BeginSessionVariant(int type, const SessionGameRules* running) {
+  SetCurrentVariantType(type);
+  ResetVariantState();
+  if (running == nullptr) return;
+  VariantState& state = CurrentVariantState();
+  // Counters out of their ranges (a foreign description) keep the fresh
+  // state's values.
+  if (running->variant1 >= 1) state.sequenceLength = running->variant1;
+  if (running->variant2 < state.sequenceLength) state.movesMade = running->variant2;
+  if (running->variant3 == kWhite || running->variant3 == kBlack)
+    state.sequenceSide = running->variant3;
+  if (running->variant4 <= 2) state.turnMoves = running->variant4;
+  state.checkTurns = running->variant5;
+  if (running->variant6 == 0 || running->variant6 == 1) state.firstTurn = running->variant6;
+}
+
+bool IsShuffleVariant(int type) {
+  return type >= kLimitedShuffle && type <= kFischerRandom;
+}
+
+void UseChessModelSessionRules() {
+  SetSessionRulesSource(CurrentSessionGameRules);
+}
+
+}  // namespace qv

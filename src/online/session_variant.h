@@ -1,0 +1,30 @@
+// The chess variant of a network game session: the game rules the session's
+// description carries (the variant type and the six turn counters of the
+// two-moves-a-turn and progressive variants) and their taking over when the
+// session's game begins.
+#pragma once
+
+#include "online/front/session_records.h"
+
+namespace qv {
+
+// The rules the chess model plays now: the variant type and its running
+// turn counters (variant1 sequence length, variant2 moves made in the
+// sequence, variant3 the sequence's side, variant4 moves made in the turn,
+// variant5 turns cut short by a check, variant6 the single-move first turn
+// still to come).
+SessionGameRules CurrentSessionGameRules();
+
+// The session's game begins with this variant type (out of range: standard
+// chess) and a fresh variant state; a game under way (a watcher's) also
+// takes the running counters.
+void BeginSessionVariant(int type, const SessionGameRules* running);
+
+// Types 1 to 5 start from a shuffled board that the host draws.
+bool IsShuffleVariant(int type);
+
+// Makes every session description this program writes carry the chess
+// model's rules (see CSessionInfo::Serialize).
+void UseChessModelSessionRules();
+
+}  // namespace qv
