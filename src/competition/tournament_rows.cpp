@@ -381,6 +381,14 @@ NextGameOutcome TakeNextGame(ScheduledMatchState& match, std::string_view reply,
   return NextGameOutcome::kTaken;
 }
 
+bool FollowWatchedTournament(std::int32_t& watched, std::string_view reply) {
+  const std::optional<NextGameReply> r = ReadNextGameReply(reply);
+  if (!r) return false;
+  const bool over = r->tournamentId == 0 && watched != 0;
+  watched = r->tournamentId;
+  return over;
+}
+
 int CheckJoinTournamentGame(const ScheduledMatchState& match, bool readyForOnlinePlay) {
   if (match.tournamentId == 0) return 132;
   if (match.opponentName.empty() || match.hostSessionKey == 0) return 133;

@@ -112,6 +112,13 @@ ScheduledMatchState AskingAgain(const ScheduledMatchState& match);
 NextGameOutcome TakeNextGame(ScheduledMatchState& match, std::string_view reply,
                              std::string_view ownName);
 
+// The tournament the user's games are watched in follows every next-game
+// answer that reads (0 when it says nothing is scheduled); unlike the
+// watched match it is not emptied while the next game is asked for nor
+// once a result is sent. True when the answer ends a watched tournament:
+// the user has no more games there.
+bool FollowWatchedTournament(std::int32_t& watched, std::string_view reply);
+
 // "Join game": 0 when the user may go to the game, else the online
 // message that refuses (132 none, 133 not known yet, 134 more than three
 // hours away, 135 already joined, 136 another game running).

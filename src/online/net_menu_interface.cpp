@@ -897,6 +897,7 @@ void CNetMenuInterface::CloseDialogs(bool alsoResultBox) {
     boxShown_ = false;
     if (services_.closeStatusBox) services_.closeStatusBox();
   }
+  if (services_.closeTournamentInfo) services_.closeTournamentInfo();
 }
 
 int CNetMenuInterface::TimeControlCategory(int timeFlags, int minutes, int bonusOrMoves) {

@@ -64,6 +64,9 @@ struct NetMenuServices {
   // closing comes back through CNetMenuInterface::OnResultBoxClosed.
   std::function<void(const std::string& text, bool rematchOffered)> openResultBox;
   std::function<void()> closeResultBox;
+  // The Tournament info window, closed with the game's dialogs when a game
+  // or session begins or ends.
+  std::function<void()> closeTournamentInfo;
   // A notice without buttons that closes itself after countdown seconds.
   std::function<void(const std::string& text, int countdown)> showTimedNotice;
   // An information line of the in-game chat window.

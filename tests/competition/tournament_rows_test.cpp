@@ -235,6 +235,48 @@ TEST(TournamentNextGame, AGameAskedForAgainKeepsItsJoinedMarkAndNotices) {
   }
 }
 
+// The tournament watched follows the host's answers, not the match record
+// (which is emptied before each question and once a result is sent): the
+// answer "nothing scheduled" ends it exactly once, and only when a game of
+// it had been announced.
+TEST(TournamentNextGame, NothingScheduledEndsTheWatchedTournamentOnce) {
+  const struct {
+    const char* what;
+    std::vector<std::string> answers;
+    std::vector<bool> over;
+    std::int32_t watched;
+  } cases[] = {
+      {"the last game's result sent",
+       {NextGame(5, "bob", "alice", 2000, -20), "1000000#0#0#"},
+       {false, true},
+       0},
+      {"asked again while nothing is scheduled",
+       {NextGame(5, "bob", "alice", 2000, -20), "1000000#0#0#", "1000000#0#0#"},
+       {false, true, false},
+       0},
+      {"nothing scheduled since the log-in", {"1000000#0#0#"}, {false}, 0},
+      // The host's retry, a refusal or an answer cut short say nothing
+      // about the tournament.
+      {"no answer yet",
+       {NextGame(5, "bob", "alice", 2000, -20), "-1#", "-9#", "1000000#0#", "1000000#0#0#"},
+       {false, false, false, false, true},
+       0},
+      {"another tournament's game follows",
+       {NextGame(5, "bob", "alice", 2000, -20), NextGame(6, "alice", "dave", 3000, 900)},
+       {false, false},
+       6},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::int32_t watched = 0;
+    std::vector<bool> over;
+    for (const std::string& answer : k.answers)
+      over.push_back(FollowWatchedTournament(watched, answer));
+    EXPECT_EQ(over, k.over);
+    EXPECT_EQ(watched, k.watched);
+  }
+}
+
 TEST(TournamentNextGame, JoinGameChecksInOrder) {
   ScheduledMatchState m;
   EXPECT_EQ(CheckJoinTournamentGame(m, false), 132);

@@ -43,8 +43,10 @@ Ann then founds a clan, invites Bo from the Player List, Bo accepts, and
 each writes a line in the clan chat. Last Ann creates a round robin
 tournament with its wizard, Bo and she join it, the service's clock is moved to its
 start with the test-only control (asked by the lab's scripted client,
-tests/netplay_driver), both are brought to their game, play it to a mate,
-and the standings show the result. The service runs with the ladder
+tests/netplay_driver), both are brought to their game (the Tournament info windows they left open
+closing on the way), play it to a mate, are asked whether to leave the
+tournament area now that it has no more games for them, stay, and the
+standings show the result. The service runs with the ladder
 creator's demand waived and its test clock served.
 
 Each copy has a PulseAudio server of its own, with two null sinks: the
@@ -1170,10 +1172,6 @@ class Walk(lan.Walk):
                     c.wait_until(lambda c=c, n=name: c.ask(f"row {TOURNAMENT_PLAYERS} {n}") != "none",
                                  f"{name} among the tournament's players on {c.user}'s screen", 30)
                 c.shot("tournament players")
-            # Closed while it can be reached: once the board comes it stays
-            # open behind the main window, where its title cannot be clicked.
-            for c in self.copies:
-                self.close_window(c, "Tournament info")
         self.step("Bo and Ann join it from the Tournaments page", join_tournament)
 
         def round_one():
@@ -1198,6 +1196,13 @@ class Walk(lan.Walk):
                 time.sleep(2)
             self.wait_game_start(60)
             self.find_colours()
+            # The Tournament info windows left open went with the way to the
+            # game: none stands forgotten behind the board.
+            for c in self.copies:
+                windows = c.state().get("windows", "").split("|")
+                if "Tournament info" in windows:
+                    raise JourneyFailed(f"the Tournament info window stayed open on "
+                                        f"{c.user}'s game")
         self.step("the host's clock reaches round 1 and both come to their game", round_one)
 
         def tournament_mate():
@@ -1207,6 +1212,20 @@ class Walk(lan.Walk):
                 c.shot("result")
             self.close_result_boxes()
         self.step("play the tournament game to a mate", tournament_mate)
+
+        def no_more_games():
+            # The host has no more games for them: each is asked whether to
+            # leave the tournament area, and stays to see the standings.
+            def asked(c):
+                return any("no more matches" in text.lower()
+                           for text in (c.state().get("status", ""), c.ask("list", 5)))
+            for c in self.copies:
+                c.wait_until(lambda c=c: asked(c),
+                             f"the question whether {c.user} leaves the tournament area", 60)
+                c.shot("no more games")
+                if c.ask("widget No") != "none":
+                    c.click("No")
+        self.step("both are told there are no more tournament games", no_more_games)
 
         def standings():
             for c in self.copies:

@@ -7,7 +7,10 @@
 // fake behind the room's calls; the room and its menu are the program's own.
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,8 +19,12 @@
 #include "app/room_ids.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_list.h"
+#include "competition/ui/tournament_pages.h"
 #include "logged_in_online_room.h"
+#include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
+#include "online/teach_lesson.h"
+#include "online/time_control.h"
 #include "online/ui/online_rooms.h"
 #include "platform/qt/app_event.h"
 #include "program_fixture.h"
@@ -157,6 +164,42 @@ TEST_F(TournamentArea, TheCommandMovesInAndOutAfterTheYesAndTheMenusFollow) {
   EXPECT_EQ(prompts, (std::vector<int>{7, 7}));
   EXPECT_EQ(asked, (std::vector<std::int32_t>{kAreaFolder, kOpenFolder}));
   EXPECT_EQ(moves, (std::vector<std::int32_t>{kAreaFolder, kOpenFolder}));
+}
+
+// The Tournament info window is the main window's own, so that it stays
+// above the board; a game that begins closes it with the other windows of
+// the way to the game, where it would otherwise stand forgotten.
+TEST_F(TournamentArea, TheTournamentInfoWindowIsTheMainWindowsAndGoesWhenAGameBegins) {
+  bool opened = false, owned = false, closed = false;
+  ASSERT_TRUE(Run([&] {
+    test::LoggedInOnlineRoom room;
+    SwitchRoom(kRoomOnline);
+    CNetMenuInterface* controller = TheNetMenu();
+    CompetitionListWindow* list = TheCompetitionList();
+    if (CurrentRoomId() != kRoomOnline || controller == nullptr || list == nullptr) return;
+    TakeTournamentsReply("1000000#0#1#4#0#alice#0#0#2#0#5#2#1500#990000#1000#1400#8#2#1#1##");
+    TournamentsPage* page = list->Tournaments();
+    page->Rebuild();
+    if (page->List()->topLevelItemCount() == 0) return;
+    page->List()->setCurrentItem(page->List()->topLevelItem(0));
+    page->InfoButton()->click();
+    const QPointer<TournamentInfoWindow> info = OpenTournamentInfoWindow();
+    opened = !info.isNull() && info->isVisible();
+    owned = opened && info->parentWidget() == TheMainFrame();
+    // A session begins (a lesson needs no opponent on the front).
+    CSessionInfo& session = controller->Front().GetActiveSessionInfo();
+    session.flags = static_cast<std::int32_t>(kSessionLesson | 1);
+    controller->BeginGame(0, 1);
+    session.flags = 0;
+    WaitFor([&] { return info.isNull(); }, 2000);
+    closed = (info.isNull() || !info->isVisible()) && OpenTournamentInfoWindow() == nullptr;
+    ReturnToLobby(true);
+    ResetTeachLesson(true);
+    TakeTournamentsReply("0#0#0#");
+  }));
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(owned);
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace

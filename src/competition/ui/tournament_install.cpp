@@ -45,6 +45,9 @@ struct WatchState {
   std::int64_t askedAtStart = 0;
   // "Join game" moved to the tournament area and goes on when it is there.
   bool joinInArea = false;
+  // The tournament of the last next-game answer; it outlives the watched
+  // match, which is emptied before each question and once a result is sent.
+  std::int32_t watchedTournament = 0;
 };
 
 // The GUI thread's alone, like every window of the room.
@@ -146,18 +149,18 @@ bool IsAreaQuestion(int message) {
 
 void RequestNextTournamentGame() {
   ScheduledMatchState& m = TheScheduledMatch();
-  const std::int32_t previous = m.tournamentId;
   m = AskingAgain(m);
   if (FrontConnectionState() < kWebLoggedInState) return;
   TheWebClient().GetNextGame(
-      WebAccountName(), -1, Deliver([previous](const std::string& answer) {
+      WebAccountName(), -1, Deliver([](const std::string& answer) {
         const NextGameOutcome outcome = TakeNextGame(TheScheduledMatch(), answer, WebAccountName());
+        const bool over = FollowWatchedTournament(Watch().watchedTournament, answer);
         // The host's "retry": asked again a little later, never in a loop
         // with its answers.
         if (outcome == NextGameOutcome::kAskAgain)
           QTimer::singleShot(kNextGameRetryMs, [] { RequestNextTournamentGame(); });
         // The tournament played out: the area has nothing more for the user.
-        if (outcome == NextGameOutcome::kNoGame && previous != 0 && FrontInTournamentArea() != 0) {
+        if (over && FrontInTournamentArea() != 0) {
           if (const auto& set = TheCompetitionFront().setStatus)
             set(kNoMoreTournamentGamesPrompt, kNoMoreGamesPriority);
           Refresh();
@@ -236,6 +239,7 @@ void WatchTournamentMatch() {
     // Logged out: the next log-in asks again from nothing.
     if (Watch().askedSinceLogin) {
       Watch().askedSinceLogin = false;
+      Watch().watchedTournament = 0;
       TheScheduledMatch() = ScheduledMatchState{};
       CloseTournamentInfoWindow();
       TakeTournamentsReply("0#0#0#");  // the list emptied, the page with it

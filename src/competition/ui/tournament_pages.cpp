@@ -24,6 +24,7 @@
 #include "competition/competition_wizards.h"
 #include "competition/ui/list_page_parts.h"
 #include "online/online_account.h"
+#include "shell/main_frame.h"
 
 namespace qv {
 
@@ -309,7 +310,9 @@ void TournamentsPage::MenuCommand(int command) {
 void TournamentsPage::OpenInfoWindow(std::int32_t id) {
   SelectedTournamentId() = id;
   CloseTournamentInfoWindow();
-  auto* info = new TournamentInfoWindow(window());
+  // Owned by the main window, so that it stays above the board and can be
+  // reached by its title bar whatever window the page is shown in.
+  auto* info = new TournamentInfoWindow(TheMainFrame());
   info->setAttribute(Qt::WA_DeleteOnClose);
   InfoWindow() = info;
   info->show();

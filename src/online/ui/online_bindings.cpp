@@ -25,6 +25,7 @@
 #include "competition/ui/ladder_pages.h"
 #include "competition/ui/simul_window.h"
 #include "competition/ui/tournament_install.h"
+#include "competition/ui/tournament_pages.h"
 #include "competition/web_reply_fields.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -652,6 +653,7 @@ void HookController(CNetMenuInterface& controller) {
         });
   };
   services.closeResultBox = CloseResultBox;
+  services.closeTournamentInfo = CloseTournamentInfoWindow;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
   services.closeSimulWindow = [] { CloseSimulGameWindow(); };
   FillHostedGameAnswers(services);

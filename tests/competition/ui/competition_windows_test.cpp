@@ -14,10 +14,13 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../gui/qt_test_app.h"
@@ -31,6 +34,7 @@
 #include "competition/ui/ladder_pages.h"
 #include "competition/ui/tournament_install.h"
 #include "competition/ui/tournament_pages.h"
+#include "online/front/web_client.h"
 #include "online/time_control.h"
 #include "platform/profile_ini.h"
 #include "shell/window_slots.h"
@@ -725,6 +729,82 @@ TEST_F(CompetitionWindows, AChallengeTargetTurnsCreateIntoSendChallengeUntilTheW
   UpdateCreateGameButton();
   EXPECT_EQ(calls, std::vector<std::string>{"forget"});
   EXPECT_EQ(button->text().toStdString(), "Create Game");
+}
+
+// After the user's last tournament game the host answers that nothing more
+// is scheduled; in the tournament area the user is then asked whether to
+// leave it, once. The watched match is emptied before that answer comes
+// (once the result is sent, and before every question), so the question
+// must not depend on it.
+TEST_F(CompetitionWindows, TheLastTournamentGamesResultAsksOnceWhetherToLeaveTheArea) {
+  UserRecord user{};
+  std::strcpy(user.name.data(), "Carol");
+  std::strcpy(user.onlineAccountName.data(), "CarolNet");
+  SetUserRecord(&user);
+  TheTournamentList().RemoveAll();
+  TakeTournamentsReply("1000000#0#1#4#0#alice#0#0#2#0#5#2#1500#990000#1000#1400#8#2#1#1##");
+  int area = 1;
+  TheCompetitionFront().inTournamentArea = [&area] { return area; };
+  // The web host: the next game is what the test says it is.
+  std::mutex lock;
+  std::string nextGame = "1000000#0#4#1#CarolNet#alice#2000#-20#0#0#4001#";
+  std::vector<std::string> scripts;
+  WebClient& web = TheWebClient();
+  ASSERT_TRUE(web.SetHost("web.example:8443", "qv"));
+  WebClientHooks hooks;
+  hooks.connectionState = [] { return 4; };
+  web.SetHooks(hooks);
+  web.SetTransport([&](WebRequest& request, const WebEndpoint&, const WebTransportOptions&) {
+    std::lock_guard<std::mutex> hold(lock);
+    scripts.push_back(request.script);
+    request.answer = request.script.find("getnextgame") != std::string::npos ? nextGame : "0#";
+  });
+  const auto answered = [&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (web.PendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
+      web.PollRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  const auto asked = [&] {
+    return std::count(calls.begin(), calls.end(), std::string("status 94 8"));
+  };
+
+  RequestNextTournamentGame();
+  answered();
+  ASSERT_EQ(TheScheduledMatch().tournamentId, 4);
+  EXPECT_EQ(asked(), 0);
+  // Asked again while it is played: the same game, no question.
+  RequestNextTournamentGame();
+  answered();
+  EXPECT_EQ(asked(), 0);
+
+  // The game is over: its result goes to the host, which then has nothing
+  // more for the user.
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    nextGame = "1000000#0#0#";
+  }
+  ReportTournamentGame(4, 1, true);
+  answered();
+  answered();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(scripts.size(), 4u);
+    EXPECT_NE(scripts[2].find("sendtournamentresult"), std::string::npos) << scripts[2];
+    EXPECT_NE(scripts[3].find("getnextgame"), std::string::npos) << scripts[3];
+  }
+  EXPECT_EQ(TheScheduledMatch().tournamentId, 0);
+  EXPECT_EQ(asked(), 1);
+  // Asked again later: still nothing, and no second question.
+  RequestNextTournamentGame();
+  answered();
+  EXPECT_EQ(asked(), 1);
+
+  web.ResetRequests();
+  web.SetTransport(nullptr);
+  web.SetHooks(WebClientHooks{});
+  web.ClearHost();
 }
 
 // The scheduled tournament game, played in the tournament area: White makes
