@@ -1724,8 +1724,8 @@ TEST(OnlineGame, AHostsStartBoardIsPlayedOnlyWhenItIsAPosition) {
 // included.
 TEST(OnlineGame, EveryShuffledStartIsAPlayableStartBoard) {
   const RandomBelowFn random = SeededRandom(2026);
-  for (const int type : {kLimitedShuffle, kShuffle, kPiecesShuffle, kBalancedBishopsShuffle,
-                         kFischerRandom}) {
+  for (const int type :
+       {kLimitedShuffle, kShuffle, kPiecesShuffle, kBalancedBishopsShuffle, kFischerRandom}) {
     for (int draw = 0; draw < 300; ++draw) {
       Board88 board;
       ShuffledStartPosition(type, board, random);
