@@ -105,6 +105,7 @@ GameRecord* CreateGameFromDescription(const OnlineGameDescription& description) 
 
 bool IsPlayableStartBoard(const Board88& board) {
   int kings[2] = {-1, -1};
+  int men[2] = {0, 0};
   for (int square = 0; square < 128; ++square) {
     if (!IsOnBoard(square)) continue;
     const int piece = board.sq[square];
@@ -112,6 +113,11 @@ bool IsPlayableStartBoard(const Board88& board) {
     const int colour = ColourOf(piece);
     if ((colour != kWhite && colour != kBlack) || KindOf(piece) > kPawn) return false;
     if ((piece & ~(kColourMask | 0x0F)) != 0) return false;
+    // The shuffled starts put pawns on their own side's back rank, more than
+    // eight of them or bishops of one square colour; never a pawn on the rank
+    // where it promotes, nor more men than a side's 16.
+    if (KindOf(piece) == kPawn && RowOf(square) == (colour == kWhite ? 0 : 7)) return false;
+    if (++men[colour == kWhite ? 0 : 1] > 16) return false;
     if (KindOf(piece) == kKing) {
       int& seen = kings[colour == kWhite ? 0 : 1];
       if (seen >= 0) return false;
@@ -123,7 +129,7 @@ bool IsPlayableStartBoard(const Board88& board) {
   if (board.sq[kDoubleStepIndex] != kNoSquare || board.sq[kCastlingIndex] > 15) return false;
   for (int square = 0; square < 128; ++square)
     if (!IsOnBoard(square) && square > kCastlingIndex && board.sq[square] != 0) return false;
-  return MaterialCensus(board) == 0;
+  return !(IsInCheck(board, kWhite) && IsInCheck(board, kBlack));
 }
 
 void SetSideKind(GameRecord* game, bool white, int kind) {

@@ -45,8 +45,9 @@ TimeControl OnlineTimeControl(std::uint32_t flags, std::int32_t minutes, std::in
 GameRecord* CreateGameFromDescription(const OnlineGameDescription& description);
 
 // A host's start board: every square empty or a piece, one king a side where
-// its index bytes say, no pawn on the first or last rank, nobody mated in
-// check twice. The squares and the four state bytes are all it may carry.
+// its index bytes say, at most 16 men a side, no pawn on the rank where it
+// promotes, not both kings in check. The squares and the four state bytes
+// are all it may carry.
 bool IsPlayableStartBoard(const Board88& board);
 
 // The rating after a game of the score (0 loss, 1 win, 2 draw), each side's

@@ -1,5 +1,8 @@
 #include "online/session_variant.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "chess/variants.h"
 
 namespace qv {
@@ -37,8 +40,16 @@ bool IsShuffleVariant(int type) {
   return type >= kLimitedShuffle && type <= kFischerRandom;
 }
 
+void DrawSessionStartBoard(std::array<std::uint8_t, kSessionTableSize>& table) {
+  Board88 board;
+  std::copy(table.begin(), table.end(), board.sq);
+  SetVariantStartPosition(board);
+  std::copy(std::begin(board.sq), std::end(board.sq), table.begin());
+}
+
 void UseChessModelSessionRules() {
   SetSessionRulesSource(CurrentSessionGameRules);
+  SetSessionStartBoardDraw(DrawSessionStartBoard);
 }
 
 }  // namespace qv

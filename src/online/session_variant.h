@@ -23,8 +23,13 @@ void BeginSessionVariant(int type, const SessionGameRules* running);
 // Types 1 to 5 start from a shuffled board that the host draws.
 bool IsShuffleVariant(int type);
 
+// Gives a session's start board the chess model's draw for the current
+// variant type (types 1 to 5); other types leave it as it is.
+void DrawSessionStartBoard(std::array<std::uint8_t, kSessionTableSize>& table);
+
 // Makes every session description this program writes carry the chess
-// model's rules (see CSessionInfo::Serialize).
+// model's rules (see CSessionInfo::Serialize) and, for a shuffle variant, the
+// start board the host drew for it.
 void UseChessModelSessionRules();
 
 }  // namespace qv

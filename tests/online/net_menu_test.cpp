@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "app/command_ids.h"
+#include "chess/variants.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
@@ -1697,6 +1698,40 @@ TEST(OnlineGame, AHostsStartBoardIsPlayedOnlyWhenItIsAPosition) {
   EXPECT_FALSE(IsPlayableStartBoard(wrongIndex));
   Board88 empty;
   EXPECT_FALSE(IsPlayableStartBoard(empty));
+  Board88 blackPawnOnFirst = start;
+  blackPawnOnFirst.sq[0x71] = kBlack | kPawn;
+  EXPECT_FALSE(IsPlayableStartBoard(blackPawnOnFirst));
+  Board88 seventeenMen = start;
+  seventeenMen.sq[0x40] = kWhite | kKnight;
+  EXPECT_FALSE(IsPlayableStartBoard(seventeenMen));
+  // Both kings in check: the rooks on the open e-file see both.
+  Board88 bothInCheck;
+  bothInCheck.sq[0x04] = kBlack | kKing;
+  bothInCheck.sq[0x74] = kWhite | kKing;
+  bothInCheck.sq[0x34] = kWhite | kRook;
+  bothInCheck.sq[0x44] = kBlack | kRook;
+  bothInCheck.sq[kWhiteKingIndex] = 0x74;
+  bothInCheck.sq[kBlackKingIndex] = 0x04;
+  bothInCheck.sq[kDoubleStepIndex] = kNoSquare;
+  Board88 oneInCheck = bothInCheck;
+  oneInCheck.sq[0x44] = 0;
+  EXPECT_TRUE(IsPlayableStartBoard(oneInCheck));
+  EXPECT_FALSE(IsPlayableStartBoard(bothInCheck));
+}
+
+// Every board the shuffled starts draw is one the joiner plays: pawns on
+// their own back rank, more than eight pawns and bishops of one colour
+// included.
+TEST(OnlineGame, EveryShuffledStartIsAPlayableStartBoard) {
+  const RandomBelowFn random = SeededRandom(2026);
+  for (const int type :
+       {kLimitedShuffle, kShuffle, kPiecesShuffle, kBalancedBishopsShuffle, kFischerRandom}) {
+    for (int draw = 0; draw < 300; ++draw) {
+      Board88 board;
+      ShuffledStartPosition(type, board, random);
+      ASSERT_TRUE(IsPlayableStartBoard(board)) << "type " << type << " draw " << draw;
+    }
+  }
 }
 
 }  // namespace

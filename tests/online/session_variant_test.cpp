@@ -3,15 +3,19 @@
 // there, and a watcher takes the counters of the game under way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chess/variants.h"
 #include "lan_pair.h"
 #include "online/front/active_session.h"
+#include "online/online_game.h"
 #include "online/session_variant.h"
 
 namespace qv {
 namespace {
 
 using testing_lan::LanPair;
+using testing_lan::Side;
 
 // The description as it travels: written by one copy, read by another.
 CSessionInfo Carried(const CSessionInfo& written) {
@@ -31,6 +35,7 @@ class SessionVariant : public LanPair {
   void TearDown() override {
     LanPair::TearDown();
     SetSessionRulesSource(nullptr);
+    SetSessionStartBoardDraw(nullptr);
     SetCurrentVariantType(kStandardChess);
     ResetVariantState();
   }
@@ -58,6 +63,75 @@ TEST_P(JoinedVariant, TheJoinerPlaysTheVariantTheHostCreated) {
 INSTANTIATE_TEST_SUITE_P(Types, JoinedVariant,
                          ::testing::Values(kClassicMarseillais, kCrazyhouse, kThreeChecks,
                                            kKriegspiel));
+
+// A shuffled start: the host draws the board when it hosts the session
+// (command 9) and its description carries it; both copies' games begin from
+// it, although each copy's new game draws a board of its own first. Other
+// variants leave the description's board empty and start from the ordinary
+// position.
+class SeededDraw : public SessionVariant {
+ protected:
+  void SetUp() override {
+    SessionVariant::SetUp();
+    saved_ = CurrentVariantServices();
+    VariantServices seeded = saved_;
+    seeded.randomBelow = SeededRandom(71);
+    SetVariantServices(seeded);
+  }
+  void TearDown() override {
+    SetVariantServices(saved_);
+    SessionVariant::TearDown();
+  }
+  VariantServices saved_;
+};
+
+class HostsStart : public SeededDraw, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostsStart, BothCopiesBeginFromTheBoardTheHostDrew) {
+  const int type = GetParam();
+  SetCurrentVariantType(type);
+  CSessionInfo carried;
+  StartGame(4, 5, 3, [&] {
+    As(*a_);
+    a_->front.Command(9);
+    carried = Carried(a_->front.ActiveSession().info);
+    b_->front.ActiveSession().info = carried;
+  });
+  Board88 start;
+  std::copy(carried.table.begin(), carried.table.end(), start.sq);
+  if (IsShuffleVariant(type)) {
+    ASSERT_TRUE(IsPlayableStartBoard(start));
+  } else {
+    EXPECT_TRUE(std::all_of(carried.table.begin(), carried.table.end(),
+                            [](std::uint8_t value) { return value == 0; }));
+    SetInitialPosition(start);
+  }
+  for (Side* s : {a_.get(), b_.get()}) {
+    SCOPED_TRACE(s == a_.get() ? "host" : "joiner");
+    EXPECT_EQ(s->Game()->startBoard, start);
+    EXPECT_EQ(s->Game()->board, start);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, HostsStart,
+                         ::testing::Values(kLimitedShuffle, kShuffle, kPiecesShuffle,
+                                           kBalancedBishopsShuffle, kFischerRandom, kCrazyhouse));
+
+// Through the service the room's description (command 6) draws the board;
+// the game server the host then runs (command 9) describes the same board.
+TEST_F(SeededDraw, TheServicesRoomAndItsGameServerDescribeOneBoard) {
+  SetCurrentVariantType(kFischerRandom);
+  As(*a_);
+  a_->front.SetMode(kModeService);
+  CSessionInfo& info = a_->front.ActiveSession().info;
+  a_->front.Command(6);
+  const auto room = info.table;
+  Board88 start;
+  std::copy(room.begin(), room.end(), start.sq);
+  EXPECT_TRUE(IsPlayableStartBoard(start));
+  a_->front.Command(9);
+  EXPECT_EQ(info.table, room);
+}
 
 TEST_F(SessionVariant, AGameOfStandardChessStaysStandardForTheJoiner) {
   StartGame(4, 5, 3, [&] {

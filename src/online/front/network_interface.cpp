@@ -109,6 +109,8 @@ void CNetworkInterface::Command(int code) {
     case 6:
     case 7: {
       if (IsServiceMode()) inServiceGameSession_ = true;
+      // A room made here is described with its drawn start board.
+      if (code == 6) session_.info.DrawStartBoard();
       pendingCommand_ = code;
       const int result = Forward(code);
       if (result == kCommandFailed) {
@@ -130,6 +132,10 @@ void CNetworkInterface::Command(int code) {
     case 9: {
       if (code == 9) roomFlag_ = true;
       if (code == 8 && IsServiceMode()) inServiceGameSession_ = true;
+      // A LAN session is described with its drawn start board; through the
+      // service the room's description (command 6) already drew it, and the
+      // game server's must carry the same board.
+      if (code == 9 && !IsServiceMode()) session_.info.DrawStartBoard();
       const int result = Forward(code);
       if (result == kCommandFailed) {
         Fail(connection_ != nullptr ? connection_->LastStatus() : 18, code == 8 ? 10 : 7);

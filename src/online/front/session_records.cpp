@@ -19,6 +19,12 @@ SessionRulesSource& RulesSource() {
   return source;
 }
 
+SessionStartBoardDraw& StartBoardDraw() {
+  // Filled once at start-up on the user-interface thread.
+  static SessionStartBoardDraw draw;
+  return draw;
+}
+
 // Copies a text into a fixed field, always terminated.
 template <std::size_t N>
 void CopyText(char (&field)[N], const char* text) {
@@ -220,6 +226,14 @@ void ByteStream::Assign(const std::uint8_t* data, int length) {
 
 void SetSessionRulesSource(SessionRulesSource source) {
   RulesSource() = std::move(source);
+}
+
+void SetSessionStartBoardDraw(SessionStartBoardDraw draw) {
+  StartBoardDraw() = std::move(draw);
+}
+
+void CSessionInfo::DrawStartBoard() {
+  if (StartBoardDraw()) StartBoardDraw()(table);
 }
 
 CSessionInfo::CSessionInfo(std::int32_t flagsValue) : flags(flagsValue) {}

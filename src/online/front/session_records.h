@@ -79,6 +79,13 @@ struct SessionGameRules {
 using SessionRulesSource = std::function<SessionGameRules()>;
 void SetSessionRulesSource(SessionRulesSource source);
 
+// Gives a session's start board (the 128 bytes of `CSessionInfo::table`) the
+// drawn start position of the shuffle variants; every other variant leaves it.
+// The session control fills it with the chess model's draw; unset, the board
+// stays as it is.
+using SessionStartBoardDraw = std::function<void(std::array<std::uint8_t, kSessionTableSize>&)>;
+void SetSessionStartBoardDraw(SessionStartBoardDraw draw);
+
 inline constexpr std::int32_t kSessionExhibition = 0x1000;  // one host, several players
 inline constexpr std::int32_t kSessionSinglePlayer = 0x2000;
 inline constexpr std::int32_t kSessionLanLobby = 0x200;
@@ -98,6 +105,10 @@ class CSessionInfo {
   bool Parse(const std::uint8_t* data, int length);
   SessionGameRules Rules() const;
   void SetRules(const SessionGameRules& rules);
+  // Draws the start board the session's game begins from (see
+  // SetSessionStartBoardDraw); the host does this before its description of a
+  // new session is first written, so every member starts from its board.
+  void DrawStartBoard();
 
   std::uint8_t valid = 0;
   std::int32_t flags = 0;

@@ -187,6 +187,7 @@ TEST(SessionDescription, CarriesTheVariantOfTheProgramsGame) {
     ASSERT_TRUE(CSessionInfo(4).Serialize(text));
   }
   SetSessionRulesSource(nullptr);
+  SetSessionStartBoardDraw(nullptr);
   SetCurrentVariantType(kStandardChess);
   CSessionInfo read;
   ASSERT_TRUE(read.Parse(text, kSessionTextSize));
