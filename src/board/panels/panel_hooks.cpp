@@ -27,6 +27,15 @@ void HideClosedToolWindow(QWidget* window, int slot, int menuCommand) {
   window->hide();
 }
 
+bool AnswerToolLayoutMessage(QEvent* e, int slot) {
+  if (e->type() != AppMessageEvent::EventType()) return false;
+  auto* m = static_cast<AppMessageEvent*>(e);
+  if (m->id() != WM_QV_LAYOUT) return false;
+  if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, slot, static_cast<int>(m->wParam()));
+  m->setResult(0);
+  return true;
+}
+
 void StoreToolWindowPlace(int slot, const QWidget* window, bool resized) {
   if (window == nullptr || !window->isVisible()) return;
   const QRect r = WindowScreenRect(window);

@@ -7,6 +7,7 @@
 
 #include "platform/hook_slots.h"
 
+class QEvent;
 class QWidget;
 
 class QKeyEvent;
@@ -47,6 +48,10 @@ void StoreToolWindowPlace(int slot, const QWidget* window, bool resized);
 // A tool window's close box: the window hides, its slot is marked hidden and
 // the Windows menu takes the check off its command.
 void HideClosedToolWindow(QWidget* window, int slot, int menuCommand);
+
+// The layout message every tool window answers: without lParam it stores
+// wParam as its slot's value. False for any other event.
+bool AnswerToolLayoutMessage(QEvent* e, int slot);
 
 // Typed move entry goes on while a tool window has the focus: a key with text
 // is passed on to the main window. False when there is nothing to pass on.

@@ -66,17 +66,6 @@ QPlainTextEdit* MakeText(int id, QWidget* parent) {
   return text;
 }
 
-// The layout message every tool window answers: without lParam it stores
-// wParam as its slot value.
-bool LayoutMessage(QEvent* e, int slot) {
-  if (e->type() != AppMessageEvent::EventType()) return false;
-  auto* m = static_cast<AppMessageEvent*>(e);
-  if (m->id() != WM_QV_LAYOUT) return false;
-  if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, slot, static_cast<int>(m->wParam()));
-  m->setResult(0);
-  return true;
-}
-
 void Unregister(QWidget* window, int slot) {
   if (WindowBySlot(slot) == window) WindowLayoutCommand(kLayoutForgetWindow, slot, 0);
 }
@@ -129,7 +118,7 @@ QLabel* MiniGameInfoPanel::control(int id) const {
 }
 
 bool MiniGameInfoPanel::event(QEvent* e) {
-  return LayoutMessage(e, kMiniGameInfoSlot) || QWidget::event(e);
+  return AnswerToolLayoutMessage(e, kMiniGameInfoSlot) || QWidget::event(e);
 }
 void MiniGameInfoPanel::moveEvent(QMoveEvent*) {
   StoreToolWindowPlace(kMiniGameInfoSlot, this, false);
@@ -188,7 +177,7 @@ void MiniGameTutorialWindow::blinkStep() {
 }
 
 bool MiniGameTutorialWindow::event(QEvent* e) {
-  return LayoutMessage(e, kMiniGameTutorialSlot) || QWidget::event(e);
+  return AnswerToolLayoutMessage(e, kMiniGameTutorialSlot) || QWidget::event(e);
 }
 void MiniGameTutorialWindow::moveEvent(QMoveEvent*) {
   StoreToolWindowPlace(kMiniGameTutorialSlot, this, false);
@@ -219,7 +208,7 @@ MiniGameDescriptionWindow::~MiniGameDescriptionWindow() {
 }
 
 bool MiniGameDescriptionWindow::event(QEvent* e) {
-  return LayoutMessage(e, kMiniGameDescriptionSlot) || QWidget::event(e);
+  return AnswerToolLayoutMessage(e, kMiniGameDescriptionSlot) || QWidget::event(e);
 }
 void MiniGameDescriptionWindow::moveEvent(QMoveEvent*) {
   StoreToolWindowPlace(kMiniGameDescriptionSlot, this, false);

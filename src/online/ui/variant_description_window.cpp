@@ -49,19 +49,8 @@ VariantDescriptionWindow::~VariantDescriptionWindow() {
   if (WindowBySlot(kSlot) == this) WindowLayoutCommand(kLayoutForgetWindow, kSlot, 0);
 }
 
-// The layout message every tool window answers: without lParam it stores
-// wParam as its slot value.
 bool VariantDescriptionWindow::event(QEvent* e) {
-  if (e->type() == AppMessageEvent::EventType()) {
-    auto* m = static_cast<AppMessageEvent*>(e);
-    if (m->id() == WM_QV_LAYOUT) {
-      if (m->lParam() == 0)
-        WindowLayoutCommand(kLayoutWriteValue, kSlot, static_cast<int>(m->wParam()));
-      m->setResult(0);
-      return true;
-    }
-  }
-  return QWidget::event(e);
+  return AnswerToolLayoutMessage(e, kSlot) || QWidget::event(e);
 }
 
 void VariantDescriptionWindow::moveEvent(QMoveEvent*) {
