@@ -311,12 +311,22 @@ std::optional<NextGameReply> ReadNextGameReply(std::string_view reply, int* erro
   return r;
 }
 
-ScheduledMatchState AskingAgain(const ScheduledMatchState& match) {
+namespace {
+
+// An emptied record that keeps the watch's notices, clock and menu entry.
+ScheduledMatchState KeptNotices(const ScheduledMatchState& match) {
   ScheduledMatchState kept;
   kept.notified = match.notified;
   kept.areaNotice = match.areaNotice;
   kept.timeStamp = match.timeStamp;
   kept.menuKey = match.menuKey;
+  return kept;
+}
+
+}  // namespace
+
+ScheduledMatchState AskingAgain(const ScheduledMatchState& match) {
+  ScheduledMatchState kept = KeptNotices(match);
   kept.reaskSeconds = match.reaskSeconds;
   kept.minutesShown = match.minutesShown;
   kept.joined = match.joined;
@@ -334,12 +344,7 @@ NextGameOutcome TakeNextGame(ScheduledMatchState& match, std::string_view reply,
   if (!r) return error == -1 ? NextGameOutcome::kAskAgain : NextGameOutcome::kIgnored;
   if (r->tournamentId == 0) {
     // Nothing scheduled: the watch keeps only its notices and clock.
-    ScheduledMatchState kept;
-    kept.notified = match.notified;
-    kept.areaNotice = match.areaNotice;
-    kept.timeStamp = match.timeStamp;
-    kept.menuKey = match.menuKey;
-    match = kept;
+    match = KeptNotices(match);
     return NextGameOutcome::kNoGame;
   }
   const std::string own(ownName);
