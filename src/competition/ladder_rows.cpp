@@ -219,9 +219,11 @@ CreateSessionArgs LadderGameArgs(int ladderId, int maxPlayerNumber, bool isPriva
   return args;
 }
 
-std::int32_t FindWaitingLadderGame(const std::vector<SessionRow>& rows, const LadderRecord& ladder,
-                                   const std::string& own, const std::string& opponent) {
-  if (!ladder.isMember) return -1;
+std::optional<std::int32_t> FindWaitingLadderGame(const std::vector<SessionRow>& rows,
+                                                  const LadderRecord& ladder,
+                                                  const std::string& own,
+                                                  const std::string& opponent) {
+  if (!ladder.isMember) return std::nullopt;
   for (const SessionRow& row : rows) {
     if ((row.flags & 0x400u) == 0 || row.isPrivate != 0 || row.competitionId != ladder.id ||
         row.players >= row.maxPlayers || strcasecmp(row.hostName, own.c_str()) == 0 ||
@@ -230,7 +232,7 @@ std::int32_t FindWaitingLadderGame(const std::vector<SessionRow>& rows, const La
     for (const LadderPlayerEntry& p : ladder.players)
       if (strcasecmp(p.name.c_str(), row.hostName) == 0 && p.results[1] == 0) return row.session;
   }
-  return -1;
+  return std::nullopt;
 }
 
 std::string LadderResultText(int result) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,12 @@ CreateSessionArgs LadderGameArgs(int ladderId, int maxPlayerNumber, bool isPriva
 // the player its host challenged), hosted by another member who
 // has fewer than two games against the user and, when one player is
 // challenged (opponent not empty), by that player. Names compare without
-// case. The session's own id (SessionRow::session), -1 for none.
-std::int32_t FindWaitingLadderGame(const std::vector<SessionRow>& rows, const LadderRecord& ladder,
-                                   const std::string& own, const std::string& opponent);
+// case. The session's own id (SessionRow::session), which may be any value,
+// negative ones too.
+std::optional<std::int32_t> FindWaitingLadderGame(const std::vector<SessionRow>& rows,
+                                                  const LadderRecord& ladder,
+                                                  const std::string& own,
+                                                  const std::string& opponent);
 
 // A game result code as the web host's updateladder takes it: "white_wins",
 // "black_wins", "draw", "*" for a game without a result (0, 14 to 17),

@@ -103,6 +103,9 @@ constexpr PromptStateRow kPromptStates[] = {
     {93, kButtonsNone, "Ending the match - please wait!"},
     {kStatusNoMoreTournamentGames, kButtonsYesNo,
      "There are no more matches in the tournament. Do you wish to Leave the Tournament Area?"},
+    {kStatusTournamentOpponentWaiting, kButtonsYesNo,
+     "Your Opponent is waiting for you to play the next tournament match. Do you wish to join "
+     "the game?"},
 };
 constexpr const char* kDisconnectQuestion =
     "This operation will disconnect you from the game servers. Are you sure you want to "
@@ -640,6 +643,11 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
       break;
     case kStatusNoMoreTournamentGames:
       if (yes && services_.postCommand) services_.postCommand(kCommandTournamentArea);
+      break;
+    case kStatusTournamentOpponentWaiting:
+      // Asked in the tournament area only: a yes joins the scheduled game
+      // there, as its menu command does.
+      if (yes && services_.postCommand) services_.postCommand(kCommandCreateOnlineGame);
       break;
     case 3:
       AnswerLeaveQuestion(yes);

@@ -25,6 +25,8 @@ inline constexpr int kStatusResumeWait = 10;
 // The scheduled tournament has no more games for the user in the area:
 // whether to leave it.
 inline constexpr int kStatusNoMoreTournamentGames = 94;
+// White waits at the scheduled tournament game: whether to join it.
+inline constexpr int kStatusTournamentOpponentWaiting = 95;
 // The scheduled tournament game starts now.
 inline constexpr int kMessageTournamentGameStarts = 131;
 // A tournament match about to start: replaces a prompt of any priority.

@@ -655,7 +655,12 @@ class Walk(lan.Walk):
         """Shows a page of the Competition List by clicking its tab; the list
         itself comes up first when it is hidden. At a finished game's table
         the lobby's lists are not offered: the user leaves the board first,
-        and the table's windows go with it."""
+        and the table's windows go with it. When the other player left the
+        finished game's table first, its session is gone: the user reads that
+        and closes the box."""
+        if "server was closed" in c.ask("list", 5).lower():
+            c.shot("server closed")
+            c.click("OK", 3)
         if c.ask(f"widget {COMPETITION_TABS}") == "none":
             if c.ask(f"menupoint {steps.COMPETITION_LIST}").startswith("error: greyed"):
                 # The lobby's layout may bring the list back by itself.
@@ -1137,9 +1142,13 @@ class Walk(lan.Walk):
 
         def create_tournament():
             for c in self.copies:
-                # The clan chat window carries the clan's name.
+                # The clan chat window carries the clan's name; the Clan info
+                # window it was opened from goes too, before the tournament's
+                # game comes to the board under it.
                 if c.ask(f"widget {CLAN_CHAT}") != "none":
                     self.close_window(c, "Walkers")
+                if c.ask("widget clanInfo") != "none":
+                    self.close_window(c, "Clan info")
             a.menu(CREATE_TOURNAMENT)
             a.wait_widget("createTournament", 20)
             a.click(ROUND_ROBIN)

@@ -1505,6 +1505,8 @@ TEST_F(NetMenuPair, TheJoinOrChallengeAnswerJoinsOrChallengesOnceTheBoxIsClosed)
 // tournament: Yes and No with their own texts; a yes goes to the tournament
 // area (the command that toggles it), a no does nothing; a question asked
 // behind a weightier prompt keeps its text and its answer until it is shown.
+// Black's question while White waits at the game: a yes joins it, as the
+// area's Join scheduled game does.
 TEST_F(NetMenuPair, TournamentQuestionsSendAYesToTheTournamentArea) {
   CNetMenuInterface& c = a_->controller;
   std::vector<int> posted;
@@ -1513,35 +1515,45 @@ TEST_F(NetMenuPair, TournamentQuestionsSendAYesToTheTournamentArea) {
   c.Hooks().openStatusBox = [&opened](const std::string& text, int buttons) {
     opened.emplace_back(text, buttons);
   };
+  const std::string noMoreGames =
+      "There are no more matches in the tournament. Do you wish to Leave the Tournament Area?";
+  const std::string opponentWaits =
+      "Your Opponent is waiting for you to play the next tournament match. Do you wish to join "
+      "the game?";
   const struct {
-    int code;  // 0: the end-of-tournament state instead of a message
+    int code;  // a message, or a state of the prompt (below 100)
     int answer;
-    bool posts;
+    int posts;  // the command posted, 0 for none
   } cases[] = {
-      {128, kAnswerYes, true}, {130, kAnswerNo, false},     {131, kAnswerYes, true},
-      {185, kAnswerYes, true}, {185, kAnswerCancel, false}, {0, kAnswerYes, true},
-      {0, kAnswerNo, false},
+      {128, kAnswerYes, kCommandTournamentArea},
+      {130, kAnswerNo, 0},
+      {131, kAnswerYes, kCommandTournamentArea},
+      {185, kAnswerYes, kCommandTournamentArea},
+      {185, kAnswerCancel, 0},
+      {kStatusNoMoreTournamentGames, kAnswerYes, kCommandTournamentArea},
+      {kStatusNoMoreTournamentGames, kAnswerNo, 0},
+      {kStatusTournamentOpponentWaiting, kAnswerYes, kCommandCreateOnlineGame},
+      {kStatusTournamentOpponentWaiting, kAnswerNo, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.code) + " " + std::to_string(k.answer));
     posted.clear();
     opened.clear();
     c.ResetStatus();
-    const std::string text = "question " + std::to_string(k.code);
-    if (k.code == 0) {
-      ASSERT_TRUE(c.SetStatus(kStatusNoMoreTournamentGames, 8));
+    std::string text = "question " + std::to_string(k.code);
+    if (k.code < 100) {
+      ASSERT_TRUE(c.SetStatus(k.code, 8));
       c.RequestRefresh(true);
+      text = k.code == kStatusNoMoreTournamentGames ? noMoreGames : opponentWaits;
     } else {
       ASSERT_TRUE(c.AskTournamentQuestion(k.code, text, 4));
     }
     c.OnlineTick();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, k.code == 0 ? "There are no more matches in the tournament. Do "
-                                             "you wish to Leave the Tournament Area?"
-                                           : text);
+    EXPECT_EQ(opened[0].first, text);
     EXPECT_EQ(opened[0].second, kButtonsYesNo);
     c.OnStatusBoxResult(k.answer);
-    EXPECT_EQ(posted, k.posts ? std::vector<int>{kCommandTournamentArea} : std::vector<int>{});
+    EXPECT_EQ(posted, k.posts != 0 ? std::vector<int>{k.posts} : std::vector<int>{});
     EXPECT_EQ(c.Status(), kStatusIdle);
   }
 

@@ -35,7 +35,8 @@ struct CompetitionFront {
   std::function<bool()> readyForOnlinePlay;
   std::function<std::int32_t()> activeSession;  // the session's own id; empty: -1
   std::function<bool()> resumePending;
-  std::function<std::int32_t()> storedResumeSession;  // empty: -1
+  // The own id of the stored game's session; none without a stored game.
+  std::function<std::optional<std::int32_t>()> storedResumeSession;
   std::function<bool(PlayerInfoRecord& record)> ownPlayerRecord;
   // The own lobby player's name and address; false without one.
   std::function<bool(std::string& name, std::string& address)> ownPlayer;

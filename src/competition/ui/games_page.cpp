@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "app/text_table.h"
@@ -175,9 +176,11 @@ void GamesPage::AddSession(std::int32_t sessionId) {
               held_.end());
   const bool own = OwnActiveSession(listed->row);
   const bool resuming = front.resumePending && front.resumePending();
-  const std::int32_t stored = front.storedResumeSession ? front.storedResumeSession() : -1;
+  // A session's own id may be any value, negative ones too.
+  const std::optional<std::int32_t> stored =
+      front.storedResumeSession ? front.storedResumeSession() : std::nullopt;
   if (HeldAsPrivate(*listed, own)) {
-    if ((resuming && listed->row.session == stored) || Invited(listed->row.session))
+    if ((resuming && stored == listed->row.session) || Invited(listed->row.session))
       Insert(*listed);
     else
       held_.push_back(*listed);
@@ -189,12 +192,11 @@ void GamesPage::AddSession(std::int32_t sessionId) {
   // A resumed game waits for its session: once it is listed, it is joined,
   // by the player who did not make it again, and once.
   const bool joining = front.pendingCommand && front.pendingCommand() != 0;
-  if (resuming && stored >= 0 && stored != FrontActiveSession() && !joining &&
-      front.startJoinRoom) {
+  if (resuming && stored && *stored != FrontActiveSession() && !joining && front.startJoinRoom) {
     for (const ListedSession& shown : rows_)
-      if (shown.row.session == stored) {
+      if (shown.row.session == *stored) {
         // The session remade for a resume has no password.
-        front.startJoinRoom(stored, false, {});
+        front.startJoinRoom(*stored, false, {});
         break;
       }
   }

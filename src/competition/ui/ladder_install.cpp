@@ -63,9 +63,10 @@ bool ChallengeFromLadder(int ladderId, const std::string& opponent) {
     for (int i = 0; i < games->HeldCount(); ++i)
       listed.push_back(current(games->HeldAt(i).row));
   }
-  const std::int32_t waiting = FindWaitingLadderGame(listed, *ladder, WebAccountName(), opponent);
-  if (waiting >= 0) {
-    if (front.startJoinRoom) front.startJoinRoom(waiting, false, {});
+  const std::optional<std::int32_t> waiting =
+      FindWaitingLadderGame(listed, *ladder, WebAccountName(), opponent);
+  if (waiting) {
+    if (front.startJoinRoom) front.startJoinRoom(*waiting, false, {});
     return true;
   }
   // The challenge goes out once the session is up; a player who left the

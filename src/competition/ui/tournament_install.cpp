@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "app/app_state.h"
@@ -96,23 +97,28 @@ bool AskPassword(std::string& password) {
   return true;
 }
 
-// White's waiting game of the scheduled match on the Online Games page.
-const SessionRow* WhiteSession() {
+// White's waiting game of the scheduled match on the Online Games page,
+// each row as the lobby lists it now: a row added before the lobby knew its
+// host has no host name until the session changes again.
+std::optional<SessionRow> WhiteSession() {
   const ScheduledMatchState& m = TheScheduledMatch();
   GamesPage* games = TheGamesPage();
-  if (games == nullptr || m.whiteName.empty()) return nullptr;
+  if (games == nullptr || m.whiteName.empty()) return std::nullopt;
+  const auto& listedNow = TheCompetitionFront().listedSession;
   for (int i = 0; i < games->RowCount(); ++i) {
-    const SessionRow& row = games->RowAt(i).row;
+    const SessionRow& shown = games->RowAt(i).row;
+    const std::optional<ListedSession> now = listedNow ? listedNow(shown.sessionId) : std::nullopt;
+    const SessionRow& row = now ? now->row : shown;
     if ((row.flags & kSessionTournament) != 0 && row.competitionId == m.tournamentId &&
         strcasecmp(row.hostName, m.whiteName.c_str()) == 0)
-      return &row;
+      return row;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 void JoinWhiteSession() {
-  const SessionRow* row = WhiteSession();
-  if (row == nullptr) return;
+  const std::optional<SessionRow> row = WhiteSession();
+  if (!row) return;
   // The front finds the session to join by the session's own id, not by
   // the lobby's id of its room.
   if (const auto& join = TheCompetitionFront().startJoinRoom) join(row->session, false, "");
@@ -205,7 +211,7 @@ void JoinTournamentGame() {
   TheWebClient().SendTournamentGameStart(WebAccountName(), m.tournamentId, m.round, m.whiteName,
                                          m.blackName, 0, Deliver(nullptr));
   if (strcasecmp(m.blackName.c_str(), WebAccountName().c_str()) == 0) {
-    if (WhiteSession() == nullptr) {
+    if (!WhiteSession()) {
       Notice("Your opponent is not here yet: you join his game as soon as he opens it.");
       Refresh();
       return;
@@ -281,7 +287,7 @@ void StepTournamentWatch() {
   in.gameRunning = front.hasActiveOnlineGame && front.hasActiveOnlineGame();
   in.spectating = front.isSpectating && front.isSpectating();
   in.resumePending = front.resumePending && front.resumePending();
-  in.whiteSessionListed = WhiteSession() != nullptr;
+  in.whiteSessionListed = WhiteSession().has_value();
   in.readyForOnlinePlay = front.readyForOnlinePlay && front.readyForOnlinePlay();
   in.promptMessage = front.promptMessage ? front.promptMessage() : 0;
   MatchWatchActions act;

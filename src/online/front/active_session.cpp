@@ -92,7 +92,11 @@ CActiveSession::~CActiveSession() {
 }
 
 std::int32_t CActiveSession::MakeSessionUid() {
-  return static_cast<std::int32_t>(DrawRandomId());
+  // 0 and -1 stand for no session where a session's id is asked for.
+  std::int32_t uid = 0;
+  while (uid == 0 || uid == -1)
+    uid = static_cast<std::int32_t>(DrawRandomId());
+  return uid;
 }
 
 void CActiveSession::CreateSession(const SessionSetup& setup) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "anim3d/menu_services.h"
 #include "anim3d/page_services.h"
@@ -340,8 +341,9 @@ void FillCompetitionFront() {
   table.readyForOnlinePlay = [] { return Front() != nullptr && Front()->IsReadyForOnlinePlay(); };
   table.activeSession = [] { return Front() != nullptr ? Front()->ActiveSessionUid() : -1; };
   table.resumePending = [] { return Controller() != nullptr && Controller()->IsResumePending(); };
-  table.storedResumeSession = [] {
-    return Controller() != nullptr ? Controller()->StoredSessionInfo() : -1;
+  table.storedResumeSession = []() -> std::optional<std::int32_t> {
+    const std::int32_t uid = Controller() != nullptr ? Controller()->StoredSessionInfo() : 0;
+    return uid != 0 ? std::optional<std::int32_t>(uid) : std::nullopt;
   };
   table.ownPlayerRecord = [](PlayerInfoRecord& record) {
     return Front() != nullptr && Front()->GetOwnPlayerRecord(record);

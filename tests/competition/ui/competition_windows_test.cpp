@@ -330,22 +330,24 @@ TEST_F(CompetitionWindows, TheGamesListKeepsItsColumnWidthsBetweenWindows) {
 // join is already under way.
 TEST_F(CompetitionWindows, AResumedGamesSessionIsJoinedOnlyByTheOtherPlayer) {
   struct Case {
+    std::int32_t session;  // the session's own id, drawn at random
     std::int32_t active;
     int pending;
     bool joins;
   };
-  for (const Case& c : {Case{-1, 0, true}, Case{105, 0, false}, Case{-1, 11, false}}) {
+  for (const Case& c : {Case{105, -1, 0, true}, Case{-73, -1, 0, true}, Case{105, 105, 0, false},
+                        Case{105, -1, 11, false}}) {
     CompetitionFront& front = TheCompetitionFront();
     front.resumePending = [] { return true; };
-    front.storedResumeSession = [] { return 105; };
+    front.storedResumeSession = [c] { return c.session; };
     front.activeSession = [c] { return c.active; };
     front.pendingCommand = [c] { return c.pending; };
     CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
     calls.clear();
-    List(5, "Ann", kKindFischer | kSessionPrivate);
+    List(5, "Ann", kKindFischer | kSessionPrivate).row.session = c.session;
     window->RefreshLists(kRefreshSessionAdded, 5);
-    EXPECT_EQ(calls == std::vector<std::string>{"join 105"}, c.joins)
-        << c.active << " " << c.pending;
+    EXPECT_EQ(calls == std::vector<std::string>{"join " + std::to_string(c.session)}, c.joins)
+        << c.session << " " << c.active << " " << c.pending;
     DestroyCompetitionList();
     lobby.clear();
   }
@@ -687,6 +689,21 @@ TEST_F(CompetitionWindows, ALadderChallengeTakesAWaitingGameOrMakesOne) {
   EXPECT_TRUE(r.challenge(7, "eve"));
   EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 105"}));
   EXPECT_EQ(created.size(), 3u);
+
+  // A session's own id is drawn at random: half of them are negative, and
+  // such a game is joined all the same.
+  lobby.erase(5);
+  list->RefreshLists(kRefreshSessionRemoved, 5);
+  List(9, "eve", kLadderGameFlags, 15, 0);
+  lobby[9].row.session = -1957994498;
+  lobby[9].row.competitionId = 7;
+  lobby[9].row.players = 1;
+  lobby[9].row.maxPlayers = 2;
+  list->RefreshLists(kRefreshSessionAdded, 9);
+  calls.clear();
+  EXPECT_TRUE(r.challenge(7, "eve"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join -1957994498"}));
+  EXPECT_EQ(created.size(), 3u);
   TheLadderWebRequests() = LadderWebRequests{};
   TheLadderList().RemoveAll();
 }
@@ -864,6 +881,19 @@ TEST_F(CompetitionWindows, TheScheduledTournamentGameIsMadeByWhiteAndJoinedByBla
   schedule("alice", me);
   JoinTournamentGame();
   EXPECT_EQ(calls, std::vector<std::string>{"join 101"});
+  EXPECT_TRUE(created.empty());
+  // A session listed before the lobby knew its host is found under the
+  // host's name the lobby knows now, without waiting for a change of it.
+  lobby.erase(1);
+  list->RefreshLists(kRefreshSessionRemoved, 1);
+  hosted(6, kTournamentGame, 4);
+  std::strcpy(lobby[6].row.hostName, " ");
+  list->RefreshLists(kRefreshSessionChanged, 6);
+  std::strcpy(lobby[6].row.hostName, "Alice");
+  calls.clear();
+  schedule("alice", me);
+  JoinTournamentGame();
+  EXPECT_EQ(calls, std::vector<std::string>{"join 106"});
   EXPECT_TRUE(created.empty());
 
   // White, asked outside the tournament area, goes there first; once the
