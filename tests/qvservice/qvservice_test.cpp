@@ -47,6 +47,7 @@
 #include "qvservice/tournament_store.h"
 // After the front's own headers, which it builds on.
 #include "../online/front/fake_front.h"
+#include "../online/front/service_account_print.h"
 
 namespace qv {
 namespace {

@@ -10,6 +10,7 @@
 #include "online/front/network_message.h"
 #include "online/front/px_connection.h"
 #include "online/front/service_engines.h"
+#include "service_account_print.h"
 
 namespace qv {
 namespace {

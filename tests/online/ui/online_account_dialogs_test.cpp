@@ -18,6 +18,7 @@
 
 #include "../../app/app_fixture.h"
 #include "../../gui/qt_test_app.h"
+#include "../front/service_account_print.h"
 #include "app/app_state.h"
 #include "app/users.h"
 #include "online/front/network_interface.h"
