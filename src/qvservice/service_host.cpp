@@ -841,15 +841,16 @@ void ServiceHost::HandleModifyUser(Connection& c, const PxList& body, bool secur
     Fail(c, kPxModifyUser, kHostNotSecure);
     return;
   }
-  if (!ReadModifyUser(body, fields) || fields[0].size() > kHostPasswordLimit) {
+  if (!ReadModifyUser(body, fields) || fields[kAccountPassword].size() > kHostPasswordLimit) {
     Fail(c, kPxModifyUser, kHostBadRequest);
     return;
   }
   // A first field names a new password; empty keeps the old one.
   bool done = true;
-  if (!fields[0].empty()) done = store_.SetPassword(c.user, fields[0]);
-  OPENSSL_cleanse(fields[0].data(), fields[0].size());
-  fields[0].clear();
+  if (!fields[kAccountPassword].empty())
+    done = store_.SetPassword(c.user, fields[kAccountPassword]);
+  OPENSSL_cleanse(fields[kAccountPassword].data(), fields[kAccountPassword].size());
+  fields[kAccountPassword].clear();
   if (!done || !store_.ModifyAccount(c.user, fields)) {
     Fail(c, kPxModifyUser, kHostStoreFailed);
     return;

@@ -96,12 +96,24 @@ bool ReadProxyLogin(const PxList& body, LoginRequest& request) {
 
 namespace {
 
+// A person's name as the account dialog lets it through: ASCII without
+// control characters or any of < > | & * @. Empty is taken: accounts made
+// before names were sent have none.
+bool IsPlainPersonName(const std::string& text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u >= 127 || std::strchr("<>|&*@", c) != nullptr) return false;
+  }
+  return true;
+}
+
 bool ReadFields(const PxList& body, int first, AccountFields& fields) {
   for (int i = 0; i < kAccountFieldCount; ++i) {
     const std::size_t limit = kAccountFieldLimits[static_cast<std::size_t>(i)];
     if (!ReadText(body, first + i, limit, fields[static_cast<std::size_t>(i)])) return false;
   }
-  return true;
+  return IsPlainPersonName(fields[kAccountFirstName]) &&
+         IsPlainPersonName(fields[kAccountLastName]);
 }
 
 }  // namespace
@@ -112,8 +124,8 @@ bool ReadNewUser(const PxList& body, NewUserRequest& request) {
       !ReadFields(body, 2, request.fields))
     return false;
   // The first field is the password: it is never stored as given.
-  request.password = std::move(request.fields[0]);
-  request.fields[0].clear();
+  request.password = std::move(request.fields[kAccountPassword]);
+  request.fields[kAccountPassword].clear();
   return !request.password.empty() && request.password.size() <= kHostPasswordLimit;
 }
 

@@ -66,7 +66,8 @@ struct NewUserRequest {
   AccountFields fields;
 };
 // NEWUSERREQUEST: [game key, name, five fields]; the first field is the
-// password, the other four the account's texts.
+// password, the other four the account's texts (AccountField), the first and
+// last names checked as plain names.
 bool ReadNewUser(const PxList& body, NewUserRequest& request);
 // MODIFYUSER: ["", five fields]; the first field, the password, stays as it is.
 bool ReadModifyUser(const PxList& body, AccountFields& fields);

@@ -14,10 +14,20 @@ struct sqlite3;
 namespace qv {
 
 inline constexpr int kAccountFieldCount = 5;
-// Longest texts of an account's five fields (the player information the
-// client receives into fixed buffers).
-inline constexpr std::array<std::size_t, kAccountFieldCount> kAccountFieldLimits = {35, 35, 67, 131,
-                                                                                    131};
+// The five fields in the order the account requests carry them and the
+// accounts table stores them (f0..f4). The password's field is never stored.
+enum AccountField : std::size_t {
+  kAccountPassword,
+  kAccountCountry,
+  kAccountFirstName,
+  kAccountEmail,
+  kAccountLastName,
+};
+// Longest texts of an account's five fields: the names as the account
+// dialog takes them, the others within the fixed buffers the client
+// receives the player information into.
+inline constexpr std::array<std::size_t, kAccountFieldCount> kAccountFieldLimits = {35, 35, 32, 131,
+                                                                                    32};
 using AccountFields = std::array<std::string, kAccountFieldCount>;
 
 struct FriendEntry {

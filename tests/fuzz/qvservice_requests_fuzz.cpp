@@ -179,9 +179,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
                   login.password.size() <= qv::kHostPasswordLimit);
       qv::ReadProxyLogin(body, login);
       qv::NewUserRequest user;
-      if (qv::ReadNewUser(body, user))
+      if (qv::ReadNewUser(body, user)) {
         for (std::size_t i = 0; i < user.fields.size(); ++i)
           FuzzCheck(user.fields[i].size() <= qv::kAccountFieldLimits[i]);
+        for (const std::size_t i : {qv::kAccountFirstName, qv::kAccountLastName})
+          FuzzCheck(user.fields[i].find_first_of("<>|&*@") == std::string::npos);
+      }
       qv::AccountFields fields;
       qv::ReadModifyUser(body, fields);
       qv::FriendEntry entry;

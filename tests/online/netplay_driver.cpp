@@ -494,7 +494,7 @@ class Driver {
       front_.SetOwnUserName(nick.c_str());
       service->SetLoginPassword(password);
       if (command == "account") {
-        service->SetAccount({"United Kingdom (GB)", "en", nick + "@example.org", ""}, true);
+        service->SetAccount({nick, "Tester", nick + "@example.org", "United Kingdom (GB)"}, true);
         front_.Command(32);
         if (Settle() == kCommandDone)
           Say("account made");

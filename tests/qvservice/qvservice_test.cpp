@@ -47,6 +47,7 @@
 #include "qvservice/tournament_store.h"
 // After the front's own headers, which it builds on.
 #include "../online/front/fake_front.h"
+#include "../online/front/service_account_print.h"
 
 namespace qv {
 namespace {
@@ -2036,7 +2037,7 @@ TEST_F(ServiceFrontTest, ANewAccountLogsInLandsInAFolderAndSeesPlayersAndRooms) 
 
   // Ada makes her account through the front: the router link is dropped after.
   Open("ada", "pw-ada-1");
-  Connection()->SetAccount({"United Kingdom (GB)", "en", "ada@example.org", ""}, true);
+  Connection()->SetAccount({"Ada", "King", "ada@example.org", "United Kingdom (GB)"}, true);
   ASSERT_EQ(Run(32), kCommandDone);
   EXPECT_TRUE(observer_.Heard("status 78 4"));
   EXPECT_EQ(Connection()->State(), kConnectionOpen);
@@ -2204,6 +2205,47 @@ TEST_F(ServiceFrontTest, TheAccountIsFetchedAndAChangedPasswordIsSent) {
   std::uint32_t error = 0;
   EXPECT_EQ(again.Request(kPxLogin, Login("ada", "pw-ada-1"), &error), kPxFail);
   EXPECT_EQ(again.Request(kPxLogin, Login("ada", "pw-ada-2")), kPxSuccess);
+}
+
+// The names typed for a new account go to the service with it and come back
+// with the account's details on a later log-in, where Modify User Info reads
+// them; a changed name alone is a change worth sending, and it lasts.
+TEST_F(ServiceFrontTest, ANewAccountsNamesAreStoredAndComeBackWithItsDetails) {
+  Open("ada", "pw-ada-1");
+  Connection()->SetAccount({"Ada", "King", "ada@example.org", "United Kingdom (GB)"}, true);
+  ASSERT_EQ(Run(32), kCommandDone);
+
+  // A fresh connection knows nothing but what the service sends.
+  const auto logInAgain = [&] {
+    front_->Command(21);
+    Open("ada", "pw-ada-1");
+    ASSERT_EQ(Connection()->Account(), nullptr);
+    ASSERT_EQ(Run(2), kCommandDone);
+    ASSERT_EQ(Run(30), kCommandDone);
+    ASSERT_NE(Connection()->Account(), nullptr);
+  };
+  ASSERT_NO_FATAL_FAILURE(logInAgain());
+  const ServiceAccount stored = *Connection()->Account();
+  EXPECT_EQ(stored, (ServiceAccount{"Ada", "King", "ada@example.org", "GB"}));
+
+  ServiceAccount renamed = stored;
+  renamed.lastName = "Lovelace";
+  Connection()->SetAccount(renamed, true);
+  front_->Command(31);
+  EXPECT_EQ(front_->PendingCommand(), 31) << "a new last name alone is a change";
+  ASSERT_TRUE(RunUntil([&] { return front_->PendingCommand() == 0; }));
+  ASSERT_EQ(front_->LastCommandStatus(), kCommandDone);
+  ASSERT_NO_FATAL_FAILURE(logInAgain());
+  EXPECT_EQ(*Connection()->Account(), renamed);
+
+  // A name the account dialog would refuse is refused by the service too,
+  // and the stored one stays.
+  ServiceAccount marked = renamed;
+  marked.firstName = "<Ada>";
+  Connection()->SetAccount(marked, true);
+  EXPECT_EQ(Run(31), kCommandFailed);
+  ASSERT_NO_FATAL_FAILURE(logInAgain());
+  EXPECT_EQ(Connection()->Account()->firstName, "Ada");
 }
 
 TEST_F(ServiceFrontTest, AWrongPasswordStopsTheLoginWithItsStatus) {

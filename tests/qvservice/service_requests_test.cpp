@@ -47,9 +47,52 @@ TEST(ServiceRequestsTest, LoginAndAccountTextsAreBounded) {
       ReadNewUser(Strings({"key", "ada", "pw", std::string(36, 'a'), "b", "c", "d"}), user));
   EXPECT_FALSE(ReadNewUser(Strings({"key", "ada", "pw", "a", "b", "c"}), user));
   AccountFields fields;
-  EXPECT_TRUE(ReadModifyUser(Strings({"", "", "b", "c", "d", std::string(131, 'e')}), fields));
+  EXPECT_TRUE(ReadModifyUser(Strings({"", "", "b", "c", std::string(131, 'd'), "e"}), fields));
   EXPECT_FALSE(ReadModifyUser(Strings({"x", "", "b", "c", "d", "e"}), fields));
-  EXPECT_FALSE(ReadModifyUser(Strings({"", "", "b", "c", "d", std::string(132, 'e')}), fields));
+  EXPECT_FALSE(ReadModifyUser(Strings({"", "", "b", "c", std::string(132, 'd'), "e"}), fields));
+}
+
+// The first and last names (third and fifth fields) are taken as the account
+// dialog lets them through, in both the new-user and the modify request.
+TEST(ServiceRequestsTest, AccountNamesAreBoundedPlainText) {
+  const struct {
+    const char* what;
+    std::string name;
+    bool good;
+  } cases[] = {
+      {"plain", "Ada", true},
+      {"32 characters", std::string(32, 'a'), true},
+      {"33 characters", std::string(33, 'a'), false},
+      {"empty (accounts made without names)", "", true},
+      {"blank and dash", "Mary-Ann de la Cruz", true},
+      {"at sign", "a@b", false},
+      {"angle bracket", "<b>", false},
+      {"ampersand", "A&B", false},
+      {"bar", "a|b", false},
+      {"star", "a*", false},
+      {"tab", "a\tb", false},
+      {"not ASCII", "Jos\xc3\xa9", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool first : {true, false}) {
+      const std::string firstName = first ? c.name : "Ada";
+      const std::string lastName = first ? "King" : c.name;
+      NewUserRequest user;
+      EXPECT_EQ(
+          ReadNewUser(Strings({"key", "ada", "pw", "GB", firstName, "a@example.org", lastName}),
+                      user),
+          c.good);
+      if (c.good) {
+        EXPECT_EQ(user.fields[kAccountFirstName], firstName);
+        EXPECT_EQ(user.fields[kAccountLastName], lastName);
+      }
+      AccountFields fields;
+      EXPECT_EQ(
+          ReadModifyUser(Strings({"", "", "GB", firstName, "a@example.org", lastName}), fields),
+          c.good);
+    }
+  }
 }
 
 TEST(ServiceRequestsTest, KeyRecordAndDataLengthsMustAgree) {

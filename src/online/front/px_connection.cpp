@@ -44,10 +44,11 @@ int ShownCode(int code, int own) {
 
 // Router slots.
 void RouterPlayerInfo(int status, const char* name, const char*, const char* country,
-                      const char* language, const char* email, const char* chatName,
-                      const char* extra, int error) {
+                      const char* firstName, const char* email, const char* chatName,
+                      const char* lastName, int error) {
   if (current)
-    current->OnPlayerInfo(status, name, country, language, email, chatName, extra, error);
+    current->OnPlayerInfo(status, name, AccountFromTexts(country, firstName, email, lastName),
+                          chatName, error);
 }
 void RouterJoinWaitModule(int status, const char* address, int port, int error) {
   if (current) current->OnJoinWaitModule(status, address, port, error);
@@ -146,9 +147,20 @@ CPXConnection* CurrentServiceConnection() {
   return current;
 }
 
+ServiceAccountTexts AccountTexts(const ServiceAccount& account) {
+  return {account.country.c_str(), account.firstName.c_str(), account.email.c_str(),
+          account.lastName.c_str()};
+}
+
+ServiceAccount AccountFromTexts(const char* country, const char* firstName, const char* email,
+                                const char* lastName) {
+  const auto text = [](const char* t) { return std::string(t != nullptr ? t : ""); };
+  return {text(firstName), text(lastName), text(email), text(country)};
+}
+
 bool AccountsDiffer(const ServiceAccount& a, const ServiceAccount& b) {
-  return strcasecmp(a.country.c_str(), b.country.c_str()) != 0 || a.language != b.language ||
-         a.email != b.email || a.extra != b.extra;
+  return strcasecmp(a.country.c_str(), b.country.c_str()) != 0 || a.firstName != b.firstName ||
+         a.lastName != b.lastName || a.email != b.email;
 }
 
 std::string CountryCode(const std::string& text) {
@@ -428,9 +440,10 @@ bool CPXConnection::RouterLogin() {
 
 bool CPXConnection::CreateAccount() {
   if (!editedValid_ || loginPassword_.empty()) return false;
-  const bool sent = pxRouterCreateAccount(
-      identity_.gameKey.c_str(), nickname, loginPassword_.c_str(), edited_.country.c_str(),
-      edited_.language.c_str(), edited_.email.c_str(), edited_.extra.c_str());
+  const ServiceAccountTexts texts = AccountTexts(edited_);
+  const bool sent =
+      pxRouterCreateAccount(identity_.gameKey.c_str(), nickname, loginPassword_.c_str(), texts[0],
+                            texts[1], texts[2], texts[3]);
   // The password stays for the log-in that follows a new account.
   return sent;
 }
@@ -549,10 +562,9 @@ void CPXConnection::StartOperation(int code) {
         SetResult(1, 2);
         return;
       }
-      const char* texts[5] = {newPassword_.c_str(), edited_.country.c_str(),
-                              edited_.language.c_str(), edited_.email.c_str(),
-                              edited_.extra.c_str()};
-      const bool sent = pxRouterModifyAccount(texts[0], texts[1], texts[2], texts[3], texts[4]);
+      const ServiceAccountTexts texts = AccountTexts(edited_);
+      const bool sent =
+          pxRouterModifyAccount(newPassword_.c_str(), texts[0], texts[1], texts[2], texts[3]);
       std::fill(newPassword_.begin(), newPassword_.end(), '\0');
       newPassword_.clear();
       if (sent)
@@ -1038,9 +1050,8 @@ void CPXConnection::RegisterLobbyEvents() {
 
 // Router answers.
 
-void CPXConnection::OnPlayerInfo(int status, const char* name, const char* country,
-                                 const char* language, const char* email, const char* chatName,
-                                 const char* extra, int error) {
+void CPXConnection::OnPlayerInfo(int status, const char* name, const ServiceAccount& account,
+                                 const char* chatName, int error) {
   const bool own = name != nullptr && strcasecmp(name, nickname) == 0;
   if (!Ok(status)) {
     if (own && front_.PendingCommand() == 30) {
@@ -1061,11 +1072,6 @@ void CPXConnection::OnPlayerInfo(int status, const char* name, const char* count
     chat_.SetChatName(ownRecord.chatName);
     chat_.Start();
   }
-  ServiceAccount account;
-  account.country = country != nullptr ? country : "";
-  account.language = language != nullptr ? language : "";
-  account.email = email != nullptr ? email : "";
-  account.extra = extra != nullptr ? extra : "";
   SetAccount(account, false);
 }
 

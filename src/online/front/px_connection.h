@@ -20,6 +20,7 @@
 // the interface thread inside the pumps of `Poll`.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -54,12 +55,21 @@ inline constexpr int kRouterNoConfiguration = 3;
 // What the account keeps: the service's four texts besides the name and
 // password. The password is never kept here.
 struct ServiceAccount {
-  std::string country;
-  std::string language;
+  std::string firstName;
+  std::string lastName;
   std::string email;
-  std::string extra;
+  std::string country;  // the code alone, as the service keeps it
   bool operator==(const ServiceAccount&) const = default;
 };
+// The places of the four texts in the service's account requests (new user,
+// modify user) after the password, and in its player-information answer
+// after the name and the (always empty) password: country, first name,
+// e-mail, last name. The service's stored accounts keep the country and the
+// e-mail in the first and third places, so the names take the other two.
+using ServiceAccountTexts = std::array<const char*, 4>;
+ServiceAccountTexts AccountTexts(const ServiceAccount& account);
+ServiceAccount AccountFromTexts(const char* country, const char* firstName, const char* email,
+                                const char* lastName);
 // Different when the countries differ without regard to case or another
 // text differs exactly.
 bool AccountsDiffer(const ServiceAccount& a, const ServiceAccount& b);
@@ -138,6 +148,8 @@ class CPXConnection : public CLANConnection {
   ServiceServers& MutableServers() { return servers_; }
   const ServiceIdentity& Identity() const { return identity_; }
   const ServiceAccount* Account() const { return accountReceived_ ? &account_ : nullptr; }
+  // What the account dialog handed over for the next creation or change.
+  const ServiceAccount* EditedAccount() const { return editedValid_ ? &edited_ : nullptr; }
   CNetworkInterface& Front() { return front_; }
   std::uint8_t CurrentFolderKind() const;
 
@@ -156,8 +168,8 @@ class CPXConnection : public CLANConnection {
   void SetChatPresence(std::uint8_t presence);
 
   // The library's answers (called through the registered slots).
-  void OnPlayerInfo(int status, const char* name, const char* country, const char* language,
-                    const char* email, const char* chatName, const char* extra, int error);
+  void OnPlayerInfo(int status, const char* name, const ServiceAccount& account,
+                    const char* chatName, int error);
   void OnJoinWaitModule(int status, const char* address, int port, int error);
   void OnLogin(int status, int error);
   void OnLoginWaitModule(int status, int error);

@@ -56,6 +56,13 @@ void NameControl(QWidget* widget, int id) {
   widget->setObjectName(QString("control%1").arg(id));
 }
 
+// A row's label, tied to its field (a click or its mnemonic reaches it).
+QLabel* FieldLabel(const char* text, QWidget* field) {
+  auto* label = new QLabel(text, field->parentWidget());
+  label->setBuddy(field);
+  return label;
+}
+
 QFont AccountDialogFont() {
   return QFont("Arial", 10);
 }
@@ -183,12 +190,14 @@ UserPasswordDialog::UserPasswordDialog(QWidget* parent)
   NameControl(ok, 5447);
   NameControl(cancel, 7);
   NameControl(hint, 5420);
-  layout->addWidget(name_, 0, 0, 1, 2);
-  layout->addWidget(password_, 1, 0, 1, 2);
-  layout->addWidget(remember_, 2, 0, 1, 2);
-  layout->addWidget(ok, 3, 0);
-  layout->addWidget(cancel, 3, 1);
-  layout->addWidget(hint, 4, 0, 1, 2);
+  layout->addWidget(FieldLabel("User name:", name_), 0, 0);
+  layout->addWidget(name_, 0, 1, 1, 2);
+  layout->addWidget(FieldLabel("Password:", password_), 1, 0);
+  layout->addWidget(password_, 1, 1, 1, 2);
+  layout->addWidget(remember_, 2, 0, 1, 3);
+  layout->addWidget(ok, 3, 1);
+  layout->addWidget(cancel, 3, 2);
+  layout->addWidget(hint, 4, 0, 1, 3);
   AddHiddenButton(this);
   connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
   connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
@@ -225,7 +234,7 @@ AccountInfoDialog::AccountInfoDialog(QWidget* parent, const CalendarDate& today)
   auto* layout = new QGridLayout(this);
   int row = 0;
   const auto addRow = [&](const char* label, QWidget* field) {
-    layout->addWidget(new QLabel(label, this), row, 0);
+    layout->addWidget(FieldLabel(label, field), row, 0);
     layout->addWidget(field, row, 1, 1, 3);
     ++row;
   };
@@ -234,14 +243,14 @@ AccountInfoDialog::AccountInfoDialog(QWidget* parent, const CalendarDate& today)
   name_->setEnabled(creating_);
   name_->setText(QString::fromStdString(
       creating_ ? CurrentUserName() : (front != nullptr ? front->GetOwnUserName() : "")));
-  layout->addWidget(name_, row++, 1, 1, 3);
+  addRow("User name:", name_);
   password_ = MakePasswordEdit(16, this);
   confirmation_ = MakePasswordEdit(16, this);
   if (!creating_) {
     password_->setText(QString::fromStdString(OnlinePassword()));
     confirmation_->setText(password_->text());
   }
-  layout->addWidget(password_, row++, 1, 1, 3);
+  addRow("Password:", password_);
   addRow("Confirmation:", confirmation_);
   firstName_ = new QLineEdit(this);
   firstName_->setMaxLength(32);
@@ -251,7 +260,11 @@ AccountInfoDialog::AccountInfoDialog(QWidget* parent, const CalendarDate& today)
   addRow("Last name:", lastName_);
   email_ = new QLineEdit(this);
   email_->setMaxLength(128);
-  if (current != nullptr) email_->setText(QString::fromStdString(current->email));
+  if (current != nullptr) {
+    firstName_->setText(QString::fromStdString(current->firstName));
+    lastName_->setText(QString::fromStdString(current->lastName));
+    email_->setText(QString::fromStdString(current->email));
+  }
   addRow("E-mail (optional):", email_);
 
   country_ = new QComboBox(this);
@@ -331,23 +344,18 @@ void AccountInfoDialog::Accept() {
     return;
   }
   ServiceAccount account;
-  account.country = CountryCode(form.country);
+  account.firstName = form.firstName;
+  account.lastName = form.lastName;
   account.email = form.email;
+  account.country = CountryCode(form.country);
   if (creating_) {
     NewOnlineAccount& created = TheNewOnlineAccount();
     created = {};
     created.name = form.name;
     created.password = form.password;
     created.account = account;
-    created.firstName = form.firstName;
-    created.lastName = form.lastName;
     created.birth = form.birth;
   } else if (CPXConnection* connection = CurrentServiceConnection()) {
-    const ServiceAccount* current = connection->Account();
-    if (current != nullptr) {
-      account.language = current->language;
-      account.extra = current->extra;
-    }
     connection->SetAccount(account, true);
     // A password other than the one of this run goes with the change.
     const std::string changed = form.password != OnlinePassword() ? form.password : "";

@@ -38,8 +38,6 @@ struct NewOnlineAccount {
   std::string name;
   std::string password;
   ServiceAccount account;
-  std::string firstName;
-  std::string lastName;
   CalendarDate birth;
 };
 NewOnlineAccount& TheNewOnlineAccount();

@@ -10,6 +10,7 @@
 #include "online/front/network_message.h"
 #include "online/front/px_connection.h"
 #include "online/front/service_engines.h"
+#include "service_account_print.h"
 
 namespace qv {
 namespace {
@@ -219,16 +220,41 @@ TEST(ServiceFolders, AFoldersIndexCountsTheFoldersOfItsKindBeforeIt) {
 }
 
 TEST(ServiceAccounts, CountryCaseIsIgnoredAndTheCodeIsTakenFromItsBrackets) {
-  const ServiceAccount a{"GB", "en", "ada@example.org", ""};
+  const ServiceAccount a{"Ada", "King", "ada@example.org", "GB"};
   ServiceAccount b = a;
   b.country = "gb";
   EXPECT_FALSE(AccountsDiffer(a, b));
-  b.email = "ADA@example.org";
-  EXPECT_TRUE(AccountsDiffer(a, b));
+  // Every other text counts exactly, the names as much as the e-mail.
+  const struct {
+    const char* what;
+    void (*change)(ServiceAccount&);
+  } changes[] = {
+      {"e-mail", [](ServiceAccount& c) { c.email = "ADA@example.org"; }},
+      {"first name", [](ServiceAccount& c) { c.firstName = "ada"; }},
+      {"last name", [](ServiceAccount& c) { c.lastName = "Lovelace"; }},
+  };
+  for (const auto& c : changes) {
+    ServiceAccount changed = a;
+    c.change(changed);
+    EXPECT_TRUE(AccountsDiffer(a, changed)) << c.what;
+  }
   EXPECT_EQ(CountryCode("United Kingdom (GB)"), "GB");
   EXPECT_EQ(CountryCode("Congo (Rep.) (CG)"), "CG");
   EXPECT_EQ(CountryCode("GB"), "GB");
   EXPECT_EQ(CountryCode("broken (GB"), "broken (GB");
+}
+
+// The requests carry country, first name, e-mail, last name; the answer's
+// texts read back in the same places give the same account.
+TEST(ServiceAccounts, TheTextsTakeTheirPlacesInTheRequestsAndComeBackTheSame) {
+  const ServiceAccount a{"Ada", "King", "ada@example.org", "GB"};
+  const ServiceAccountTexts texts = AccountTexts(a);
+  EXPECT_STREQ(texts[0], "GB");
+  EXPECT_STREQ(texts[1], "Ada");
+  EXPECT_STREQ(texts[2], "ada@example.org");
+  EXPECT_STREQ(texts[3], "King");
+  EXPECT_EQ(AccountFromTexts(texts[0], texts[1], texts[2], texts[3]), a);
+  EXPECT_EQ(AccountFromTexts(nullptr, nullptr, nullptr, nullptr), ServiceAccount{});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,8 +18,11 @@
 
 #include "../../app/app_fixture.h"
 #include "../../gui/qt_test_app.h"
+#include "../front/service_account_print.h"
 #include "app/app_state.h"
 #include "app/users.h"
+#include "online/front/network_interface.h"
+#include "online/front/px_connection.h"
 #include "online/ui/online_account_dialogs.h"
 #include "online/ui/online_login.h"
 
@@ -110,8 +114,8 @@ TEST_F(AccountDialogsTest, TheCreatingFormRefusesEachBadFieldAndKeepsWhatWasType
       EXPECT_EQ(dialog.result(), 1);
       EXPECT_EQ(TheNewOnlineAccount().name, "Ada_Lovelace");
       EXPECT_EQ(TheNewOnlineAccount().password, "engine1843");
-      EXPECT_EQ(TheNewOnlineAccount().account.country, "at");
-      EXPECT_EQ(TheNewOnlineAccount().account.email, "");
+      EXPECT_EQ(TheNewOnlineAccount().account, (ServiceAccount{"Ada", "King", "", "at"}))
+          << "the names typed go with the new account";
     } else {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].rfind(c.messageStart, 0), 0u) << messages[0];
@@ -145,6 +149,64 @@ TEST_F(AccountDialogsTest, CountryLinesAreMatchedByTheirCodeWithoutRegardToCase)
   EXPECT_EQ(dialog.CountryList()->count(), 0);
   dialog.Accept();
   EXPECT_EQ(messages, std::vector<std::string>{"Please choose your country."});
+}
+
+// The modifying form shows the account's texts as the service sent them and
+// hands the edited ones to the connection for the change.
+TEST_F(AccountDialogsTest, TheModifyingFormShowsTheStoredNamesAndHandsTheEditedOnesOn) {
+  CNetworkInterface front([](int) -> std::unique_ptr<CNetworkConnection> { return nullptr; },
+                          {[]() -> IGameClient* { return nullptr; }, [](IGameClient*) {}});
+  CPXConnection connection(front, ServiceIdentity{});
+  connection.SetAccount({"Ada", "King", "ada@example.org", "DE"}, false);
+  user->onlineAccountSet = 1;
+  SetOnlinePassword("engine1843");
+  AccountInfoDialog dialog(nullptr, today);
+  std::vector<std::string> messages;
+  dialog.SetMessageSink([&](const std::string& text) { messages.push_back(text); });
+  ASSERT_FALSE(dialog.Creating());
+  EXPECT_EQ(dialog.windowTitle(), "Modify user profile");
+  EXPECT_EQ(dialog.FirstNameEdit()->text(), "Ada");
+  EXPECT_EQ(dialog.LastNameEdit()->text(), "King");
+  EXPECT_EQ(dialog.EmailEdit()->text(), "ada@example.org");
+  EXPECT_EQ(dialog.CountryList()->currentText(), "Germany (de)");
+  EXPECT_EQ(dialog.PasswordEdit()->text(), "engine1843");
+
+  dialog.LastNameEdit()->setText("Lovelace");
+  dialog.Accept();
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(dialog.result(), 1);
+  ASSERT_NE(connection.EditedAccount(), nullptr);
+  EXPECT_EQ(*connection.EditedAccount(),
+            (ServiceAccount{"Ada", "Lovelace", "ada@example.org", "de"}));
+}
+
+// Every field of both dialogs that take a name and a password has its label,
+// tied to it; the account dialog's in both forms.
+TEST_F(AccountDialogsTest, EachFieldIsLabelled) {
+  const auto labelOf = [](QWidget* field) {
+    for (QLabel* label : field->parentWidget()->findChildren<QLabel*>())
+      if (label->buddy() == field) return label->text();
+    return QString();
+  };
+  for (const int hasAccount : {0, 1}) {
+    SCOPED_TRACE(hasAccount);
+    user->onlineAccountSet = static_cast<std::uint8_t>(hasAccount);
+    AccountInfoDialog account(nullptr, today);
+    const std::vector<std::pair<QWidget*, QString>> rows = {
+        {account.NameEdit(), "User name:"},
+        {account.PasswordEdit(), "Password:"},
+        {account.ConfirmationEdit(), "Confirmation:"},
+        {account.FirstNameEdit(), "First name:"},
+        {account.LastNameEdit(), "Last name:"},
+        {account.EmailEdit(), "E-mail (optional):"},
+        {account.CountryList(), "Country:"},
+    };
+    for (const auto& [field, text] : rows)
+      EXPECT_EQ(labelOf(field), text) << field->objectName().toStdString();
+    UserPasswordDialog password(nullptr);
+    EXPECT_EQ(labelOf(password.NameEdit()), "User name:");
+    EXPECT_EQ(labelOf(password.PasswordEdit()), "Password:");
+  }
 }
 
 TEST_F(AccountDialogsTest, ThePasswordDialogWantsBothFieldsAndHoldsThePasswordOutsideTheRecord) {
