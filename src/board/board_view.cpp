@@ -13,6 +13,7 @@
 #include "app/common_utils.h"
 #include "board/board_window.h"
 #include "board/flat_display_board.h"
+#include "chess/variants.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -356,6 +357,19 @@ void BoardView::RemoveAllGhosts() {
     RemoveGhost((i / 8) * 16 + i % 8);
 }
 
+namespace {
+
+// A Kriegspiel player off the online service sees only his own men; the
+// colour the variant hides (0 none) is left off the view.
+int ViewHiddenColour() {
+  if (CurrentVariantType() != kKriegspiel) return 0;
+  const auto& online = CurrentVariantServices().isOnlineGame;
+  if (online && online()) return 0;
+  return KriegspielHiddenColour();
+}
+
+}  // namespace
+
 void BoardView::ClearPieces() {
   for (int i = 0; i < 64; ++i) {
     const int square = (i / 8) * 16 + i % 8;
@@ -367,11 +381,12 @@ void BoardView::ClearPieces() {
 void BoardView::SetPosition(const Board88* position) {
   ClearPieces();
   if (position == nullptr) return;
+  const int hidden = ViewHiddenColour();
   for (int row = 0; row < 8; ++row)
     for (int file = 0; file < 8; ++file) {
       const int square = row * 16 + file;
       const int piece = (*position)[square];
-      if (piece != 0) SetPiece(piece, square);
+      if (piece != 0 && (hidden == 0 || ColourOf(piece) != hidden)) SetPiece(piece, square);
     }
 }
 

@@ -263,6 +263,9 @@ bool CNetMenuInterface::StartOnlineGame() {
       game->startBoard = start;
     }
   }
+  // A player's board and status line show what the variant's start asks
+  // (the capture marks, the first sequence's count); a watcher's neither.
+  if (!IsSpectating()) ShowSessionVariantStart(!LocalPlaysWhite(), services_.setCoachOverlay);
   if (!RegisterGame(game, room_)) {
     DestroyGame(game);
     return false;

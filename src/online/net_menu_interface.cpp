@@ -180,6 +180,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, updateMenus);
   QV_VISIT_SLOT(visit, table, flipBoard);
   QV_VISIT_SLOT(visit, table, whiteOnBottom);
+  QV_VISIT_SLOT(visit, table, setCoachOverlay);
   QV_VISIT_SLOT(visit, table, userName);
   QV_VISIT_SLOT(visit, table, accountName);
   QV_VISIT_SLOT(visit, table, userFolder);

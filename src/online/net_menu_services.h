@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "app/settings.h"
 #include "online/front/net_menu_interface.h"
 #include "online/front/session_records.h"
 #include "platform/hook_slots.h"
@@ -110,6 +111,9 @@ struct NetMenuServices {
   // The board: turn it over; whether White is at the bottom (empty: true).
   std::function<void()> flipBoard;
   std::function<bool()> whiteOnBottom;
+  // The room board's coach overlays take these settings (a Kriegspiel or
+  // shuffled-start game's capture marks as it begins).
+  std::function<void(const TeachModeSettings& values)> setCoachOverlay;
   // The user: name (empty: "player"), folder of the user's files (empty:
   // none, nothing is written), the local address text, and the LAN
   // statistics kept in the user's record (read, and written after a game).

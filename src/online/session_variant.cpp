@@ -1,11 +1,21 @@
 #include "online/session_variant.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "chess/variants.h"
 
 namespace qv {
+
+namespace {
+
+// TeachModeSettings fields: the capture-moves toggle and the side the
+// overlays are computed for (1 Black).
+constexpr std::size_t kCaptureField = 1;
+constexpr std::size_t kOppositeField = 8;
+
+}  // namespace
 
 SessionGameRules CurrentSessionGameRules() {
   const VariantState& state = CurrentVariantState();
@@ -45,6 +55,25 @@ void DrawSessionStartBoard(std::array<std::uint8_t, kSessionTableSize>& table) {
   std::copy(table.begin(), table.end(), board.sq);
   SetVariantStartPosition(board);
   std::copy(std::begin(board.sq), std::end(board.sq), table.begin());
+}
+
+TeachModeSettings CaptureOverlay(bool localPlaysBlack) {
+  TeachModeSettings overlay = kTeachModeAllOff;
+  overlay[kCaptureField] = 1;
+  overlay[kOppositeField] = localPlaysBlack ? 1 : 0;
+  return overlay;
+}
+
+void ShowSessionVariantStart(bool localPlaysBlack,
+                             const std::function<void(const TeachModeSettings&)>& setCoachOverlay) {
+  const int type = CurrentVariantType();
+  if ((IsShuffleVariant(type) || type == kKriegspiel) && setCoachOverlay)
+    setCoachOverlay(CaptureOverlay(localPlaysBlack));
+  if (type >= kProgressiveItalian && type <= kProgressiveEnglish) {
+    // The fresh state's first sequence: one move, none made yet.
+    const auto& statusLine = CurrentVariantServices().statusLine;
+    if (statusLine) statusLine(1, SequenceStatusText());
+  }
 }
 
 void UseChessModelSessionRules() {

@@ -1,9 +1,13 @@
 // The chess variant of a network game session: the game rules the session's
 // description carries (the variant type and the six turn counters of the
-// two-moves-a-turn and progressive variants) and their taking over when the
-// session's game begins.
+// two-moves-a-turn and progressive variants), their taking over when the
+// session's game begins, and what a player's board and status line show at
+// that start.
 #pragma once
 
+#include <functional>
+
+#include "app/settings.h"
 #include "online/front/session_records.h"
 
 namespace qv {
@@ -26,6 +30,19 @@ bool IsShuffleVariant(int type);
 // Gives a session's start board the chess model's draw for the current
 // variant type (types 1 to 5); other types leave it as it is.
 void DrawSessionStartBoard(std::array<std::uint8_t, kSessionTableSize>& table);
+
+// The coach overlay a player's board takes as a Kriegspiel or shuffled-start
+// game begins: the player's own captures marked (for Black when
+// localPlaysBlack), every other help off.
+TeachModeSettings CaptureOverlay(bool localPlaysBlack);
+
+// What a player (not a watcher) is shown as the session's game of the
+// current variant begins: the capture overlay through setCoachOverlay
+// (types 1 to 5 and Kriegspiel), and in a progressive game the first
+// sequence's "1 move to go" on status line 1 (through the variants' status
+// line slot). Other types show nothing.
+void ShowSessionVariantStart(bool localPlaysBlack,
+                             const std::function<void(const TeachModeSettings&)>& setCoachOverlay);
 
 // Makes every session description this program writes carry the chess
 // model's rules (see CSessionInfo::Serialize) and, for a shuffle variant, the

@@ -9,6 +9,7 @@
 #include "board/flat_display_board.h"
 #include "board_fixture.h"
 #include "board_squares.h"
+#include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
 
@@ -55,6 +56,54 @@ TEST(BoardView, InitialPositionPlacesThirtyTwoPieces) {
   EXPECT_EQ(view.PieceAt(0x88), 255);  // off the board
   view.SetPiece(kWhite | kQueen, 0x88);
   EXPECT_EQ(view.HighlightAt(0x78), 0u);
+}
+
+// A Kriegspiel player off the online service sees only his own men: the
+// host hides the colour the session gives the other player, the other
+// player the host's. Other variants, and a Kriegspiel game of the online
+// service (whose host hides nothing here), show every man.
+struct HiddenCase {
+  int type;
+  bool onlineGame;
+  bool host;
+  bool hostPlaysWhite;
+  int shownColour;  // 0 both
+};
+
+TEST(BoardView, AKriegspielPlayerSeesOnlyHisOwnMen) {
+  const VariantServices saved = CurrentVariantServices();
+  const HiddenCase cases[] = {
+      {kKriegspiel, false, true, true, kWhite},  {kKriegspiel, false, false, true, kBlack},
+      {kKriegspiel, false, true, false, kBlack}, {kKriegspiel, false, false, false, kWhite},
+      {kKriegspiel, true, true, true, 0},        {kThreeChecks, false, false, true, 0},
+      {kStandardChess, false, true, true, 0},
+  };
+  for (const HiddenCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.onlineGame ? " online" : "") +
+                 (c.host ? " host" : " joiner") + (c.hostPlaysWhite ? " host White" : ""));
+    VariantSessionRecord session;
+    session.hostPlaysWhite = c.hostPlaysWhite ? 1 : 0;
+    VariantServices services = saved;
+    services.isOnlineGame = [&c] { return c.onlineGame; };
+    services.isSessionHost = [&c] { return c.host; };
+    services.activeSession = [&session] { return &session; };
+    SetVariantServices(services);
+    SetCurrentVariantType(c.type);
+    BoardView view(1, false);
+    Board88 board;
+    SetInitialPosition(board);
+    view.SetPosition(&board);
+    int white = 0;
+    int black = 0;
+    for (const BoardSquare& r : view.Squares()) {
+      if (r.piece == 255) continue;
+      ++(ColourOf(r.piece) == kWhite ? white : black);
+    }
+    EXPECT_EQ(white, c.shownColour == kBlack ? 0 : 16);
+    EXPECT_EQ(black, c.shownColour == kWhite ? 0 : 16);
+  }
+  SetVariantServices(saved);
+  SetCurrentVariantType(kStandardChess);
 }
 
 TEST(BoardView, TheCurrentBoardSaysWhetherOpeningsAreNamed) {

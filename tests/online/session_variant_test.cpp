@@ -1,9 +1,13 @@
 // A variant game between two copies: the description the host writes carries
 // the variant and its turn counters, the joiner plays the variant it reads
-// there, and a watcher takes the counters of the game under way.
+// there, a watcher takes the counters of the game under way, and each
+// player's board and status line show what the variant's start asks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "chess/variants.h"
 #include "lan_pair.h"
@@ -192,6 +196,124 @@ TEST_F(SessionVariant, CountersOutOfTheirRangesKeepTheFreshGamesValues) {
   EXPECT_EQ(state.turnMoves, 0);
   EXPECT_EQ(state.firstTurn, 1);
 }
+
+// What each copy's board and status line show as its game begins: the
+// coach overlay the board was given (none when it was given nothing) and
+// status line 1 (emptied with the game's lines when the game begins).
+class VariantStart : public SessionVariant {
+ protected:
+  void SetUp() override {
+    SessionVariant::SetUp();
+    for (testing_lan::Side* s : {a_.get(), b_.get()}) {
+      NetMenuServices& hooks = s->controller.Hooks();
+      hooks.setCoachOverlay = [this, s](const TeachModeSettings& values) { overlay_[s] = values; };
+      // The game's lines are emptied just before the game begins: from
+      // there on the status line is this copy's, and so is the variant type
+      // (both copies share this process's).
+      auto cleared = hooks.clearGameLines;
+      hooks.clearGameLines = [this, s, cleared] {
+        if (cleared) cleared();
+        starting_ = s;
+        line1_[s].clear();
+        SetCurrentVariantType(ownType_[s]);
+      };
+    }
+    saved_ = CurrentVariantServices();
+    VariantServices shown = saved_;
+    shown.statusLine = [this](int line, const std::string& text) {
+      if (line == 1 && starting_ != nullptr) line1_[starting_] = text;
+    };
+    SetVariantServices(shown);
+  }
+  void TearDown() override {
+    SetVariantServices(saved_);
+    SessionVariant::TearDown();
+  }
+  // A game of the variant the host created (its Create Game window set the
+  // type); the joiner's copy had none.
+  void StartVariantGame(int type, const std::function<void()>& alsoBeforeStart = {}) {
+    ownType_[a_.get()] = type;
+    ownType_[b_.get()] = kStandardChess;
+    SetCurrentVariantType(type);
+    StartGame(4, 5, 3, [&] {
+      b_->front.ActiveSession().info = Carried(a_->front.ActiveSession().info);
+      if (CSession* listed = b_->front.ListedSession(b_->front.ActiveSession().params.id))
+        listed->info = b_->front.ActiveSession().info;
+      if (alsoBeforeStart) alsoBeforeStart();
+    });
+    ASSERT_EQ(CurrentVariantType(), type);
+  }
+
+  VariantServices saved_;
+  testing_lan::Side* starting_ = nullptr;
+  std::map<testing_lan::Side*, int> ownType_;
+  std::map<testing_lan::Side*, std::optional<TeachModeSettings>> overlay_;
+  std::map<testing_lan::Side*, std::string> line1_;
+};
+
+struct StartCase {
+  int type;
+  bool captureMarks;  // the board shows the player's captures, nothing else
+  const char* statusLine;
+};
+
+class VariantStartShown : public VariantStart, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(VariantStartShown, EachPlayerSeesWhatTheVariantsStartAsks) {
+  const StartCase c = GetParam();
+  StartVariantGame(c.type);
+  // The host plays White, the joiner Black: each gets the overlay for his
+  // own side.
+  const std::pair<testing_lan::Side*, int> players[] = {{a_.get(), 0}, {b_.get(), 1}};
+  for (const auto& [side, black] : players) {
+    SCOPED_TRACE(black != 0 ? "joiner (Black)" : "host (White)");
+    if (c.captureMarks) {
+      ASSERT_TRUE(overlay_[side].has_value());
+      EXPECT_EQ(*overlay_[side], (TeachModeSettings{0, 1, 0, 0, 0, 5267, 5270, 5275, black}));
+    } else {
+      EXPECT_FALSE(overlay_[side].has_value());
+    }
+    EXPECT_EQ(line1_[side], c.statusLine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, VariantStartShown,
+    ::testing::Values(StartCase{kKriegspiel, true, ""},
+                      StartCase{kProgressiveItalian, false, "1 move to go"},
+                      StartCase{kProgressiveScottish, false, "1 move to go"},
+                      StartCase{kProgressiveEnglish, false, "1 move to go"},
+                      // The shuffled starts mark the captures as Kriegspiel does.
+                      StartCase{kLimitedShuffle, true, ""}, StartCase{kFischerRandom, true, ""},
+                      StartCase{kClassicMarseillais, false, ""}, StartCase{kThreeChecks, false, ""},
+                      StartCase{kStandardChess, false, ""}));
+
+// A watcher's board keeps the overlays its user chose and his status line
+// has no sequence of his own to count, whatever the variant.
+class WatcherStart : public VariantStart, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WatcherStart, AWatcherIsShownNeitherTheMarksNorTheCount) {
+  const int type = GetParam();
+  StartVariantGame(type, [&] {
+    // Bert watches Anna play Carl.
+    for (testing_lan::Side* side : {a_.get(), b_.get()}) {
+      CActiveSession& session = side->front.ActiveSession();
+      session.RemovePlayer(2);
+      session.AddPlayer(3, "carl", false, "10.0.0.3", "10.0.0.3");
+      session.AddSpectator(2, "bert", side == b_.get(), "10.0.0.2", "10.0.0.2");
+    }
+    b_->front.ActiveSession().SetSpectator(true);
+  });
+  ASSERT_TRUE(b_->controller.IsSpectating());
+  EXPECT_FALSE(overlay_[b_.get()].has_value());
+  EXPECT_EQ(line1_[b_.get()], "");
+  // The host, who plays, is shown them.
+  EXPECT_EQ(overlay_[a_.get()].has_value(), type == kKriegspiel);
+  EXPECT_EQ(line1_[a_.get()], type == kKriegspiel ? "" : "1 move to go");
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WatcherStart,
+                         ::testing::Values(kKriegspiel, kProgressiveItalian, kProgressiveEnglish));
 
 }  // namespace
 }  // namespace qv

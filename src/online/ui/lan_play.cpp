@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/message_box_ids.h"
 #include "app/window_table.h"
+#include "board/board_view.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -136,6 +137,12 @@ NetMenuServices BoxServices() {
     return !whiteOnBottom || whiteOnBottom();
   };
   s.flipBoard = [] { BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false); };
+  // The board of the room whose game the sessions play.
+  s.setCoachOverlay = [](const TeachModeSettings& values) {
+    const CNetMenuInterface* controller = ThePlay().controller.get();
+    RoomInfo* room = controller != nullptr ? RoomByIndex(controller->Room()) : nullptr;
+    if (room != nullptr && room->boardView != nullptr) room->boardView->SetTeachMode(values);
+  };
   s.postCommand = [](int command) {
     if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
   };
