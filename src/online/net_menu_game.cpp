@@ -765,6 +765,7 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
     if (IsSessionHost() && InGameState() == 2) front_.Command(29);
     if (!IsSpectating()) ReturnToLobby();
   }
+  EndSessionVariant(rematch);
   PublishGameEvent(game, kEventGameStateChanged);
   return 1;
 }

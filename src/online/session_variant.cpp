@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
 
 #include "chess/variants.h"
 
@@ -74,6 +75,13 @@ void ShowSessionVariantStart(bool localPlaysBlack,
     const auto& statusLine = CurrentVariantServices().statusLine;
     if (statusLine) statusLine(1, SequenceStatusText());
   }
+}
+
+void EndSessionVariant(bool rematchOffered) {
+  ResetVariantState();
+  if (!rematchOffered) SetCurrentVariantType(kStandardChess);
+  const auto& statusLine = CurrentVariantServices().statusLine;
+  if (statusLine) statusLine(1, std::string());
 }
 
 void UseChessModelSessionRules() {

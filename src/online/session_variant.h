@@ -44,6 +44,11 @@ TeachModeSettings CaptureOverlay(bool localPlaysBlack);
 void ShowSessionVariantStart(bool localPlaysBlack,
                              const std::function<void(const TeachModeSettings&)>& setCoachOverlay);
 
+// What goes with a session's game at its end: the variant's rule state, the
+// variant type itself unless a rematch is offered (the rematch plays the
+// same variant), and status line 1.
+void EndSessionVariant(bool rematchOffered);
+
 // Makes every session description this program writes carry the chess
 // model's rules (see CSessionInfo::Serialize) and, for a shuffle variant, the
 // start board the host drew for it.

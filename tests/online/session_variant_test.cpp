@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chess/variants.h"
+#include "game/game_result.h"
 #include "lan_pair.h"
 #include "online/front/active_session.h"
 #include "online/online_game.h"
@@ -314,6 +315,29 @@ TEST_P(WatcherStart, AWatcherIsShownNeitherTheMarksNorTheCount) {
 
 INSTANTIATE_TEST_SUITE_P(Types, WatcherStart,
                          ::testing::Values(kKriegspiel, kProgressiveItalian, kProgressiveEnglish));
+
+// At the game's end the variant's count leaves the status line and its rule
+// state starts again; the type stays for the rematch offered to the players,
+// and goes when none is offered (the opponent has left).
+class VariantEnd : public VariantStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VariantEnd, TheVariantGoesWithTheGameUnlessARematchIsOffered) {
+  const bool opponentLeft = GetParam();
+  StartVariantGame(kProgressiveItalian);
+  testing_lan::Side* host = a_.get();
+  starting_ = host;
+  line1_[host] = "1 move to go";
+  CurrentVariantState().turnMoves = 1;
+  // The opponent's leaving may end the game by itself; the end is taken
+  // once.
+  if (opponentLeft) host->front.ActiveSession().RemovePlayer(2);
+  host->controller.OnlineGameOver(kBlackResigned, true, nullptr);
+  EXPECT_EQ(line1_[host], "");
+  EXPECT_EQ(CurrentVariantState().turnMoves, 0);
+  EXPECT_EQ(CurrentVariantType(), opponentLeft ? kStandardChess : kProgressiveItalian);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rematch, VariantEnd, ::testing::Bool());
 
 }  // namespace
 }  // namespace qv
