@@ -161,6 +161,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, closeQuestion);
   QV_VISIT_SLOT(visit, table, openResultBox);
   QV_VISIT_SLOT(visit, table, closeResultBox);
+  QV_VISIT_SLOT(visit, table, disableResultBoxActions);
   QV_VISIT_SLOT(visit, table, showTimedNotice);
   QV_VISIT_SLOT(visit, table, showChatLine);
   QV_VISIT_SLOT(visit, table, showConnectionNotice);
@@ -365,6 +366,7 @@ bool CNetMenuInterface::SetStatusText(int state) {
     case 69:
       CloseQuestion(GameQuestion::kRematch);
       OnlineGameOver(kWhiteDisconnected, false, nullptr);
+      DisableResultBoxActions();
       ReturnToLobby();
       if (resultBoxOpen_ || IsSessionHost()) {
         ResetStatus();
@@ -450,6 +452,7 @@ void CNetMenuInterface::ApplyConnectionLost(int state) {
   const bool resumable = IsResumePending() || PrepareResume(IsSessionHost());
   CloseDialogs(false);
   if (resultBoxOpen_) {
+    DisableResultBoxActions();
     ResetStatus();
     ReturnToLobby();
     return;
@@ -911,6 +914,7 @@ void CNetMenuInterface::OnPlayersChanged(int event, std::intptr_t data, std::int
     // A player of the running game left or lost the link.
     const bool leaverWhite = data != 0;
     if (resultBoxOpen_) CloseQuestion(GameQuestion::kRematch);
+    DisableResultBoxActions();
     const bool resumable = PrepareResume(IsSessionHost());
     leftTheGame_ = true;
     OnlineGameOver(resumable     ? kGameAdjourned
@@ -1058,6 +1062,10 @@ void CNetMenuInterface::UploadPlayerStats() {
   ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);
   // One box at a time: the result box is read first.
   if (!resultBoxOpen_) OnResultBoxClosed();
+}
+
+void CNetMenuInterface::DisableResultBoxActions() {
+  if (resultBoxOpen_ && services_.disableResultBoxActions) services_.disableResultBoxActions();
 }
 
 void CNetMenuInterface::OnResultBoxClosed() {

@@ -297,6 +297,9 @@ class CNetMenuInterface final : public INetMenuInterface {
                       bool localWhite, int variantIndex, PlayerInfoRecord* stored = nullptr);
   // The result box went; a new rating the service sent meanwhile shows now.
   void OnResultBoxClosed();
+  // The other side of the game is gone: an open end-of-game box offers
+  // neither a rematch nor leaving a board that is left already.
+  void DisableResultBoxActions();
   bool ResultBoxOpen() const { return resultBoxOpen_; }
   bool ResultPending() const { return resultPending_; }
   // The online history file of the current user, empty without a user folder.

@@ -653,6 +653,7 @@ void HookController(CNetMenuInterface& controller) {
         });
   };
   services.closeResultBox = CloseResultBox;
+  services.disableResultBoxActions = DisableResultBoxActions;
   services.closeTournamentInfo = CloseTournamentInfoWindow;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
   services.closeSimulWindow = [] { CloseSimulGameWindow(); };
