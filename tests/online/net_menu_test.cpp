@@ -365,8 +365,7 @@ TEST_F(NetMenuPair, TheOpenResultBoxGreysRematchWhenTheOtherSideIsGone) {
        [](Side& host) { host.controller.OnPlayersChanged(1007, 0, 2, {}); }},
       {"the host's session closed", false,
        [](Side& joiner) { joiner.controller.SetStatus(39, 9); }},
-      {"the joiner lost the link", false,
-       [](Side& joiner) { joiner.controller.SetStatus(38, 6); }},
+      {"the joiner lost the link", false, [](Side& joiner) { joiner.controller.SetStatus(38, 6); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,8 +381,7 @@ TEST_F(NetMenuPair, TheOpenResultBoxGreysRematchWhenTheOtherSideIsGone) {
     EXPECT_FALSE(Shown(stayer, "result actions disabled"));
     As(stayer);
     c.gone(stayer);
-    EXPECT_TRUE(Shown(stayer, "result actions disabled"))
-        << ::testing::PrintToString(stayer.boxes);
+    EXPECT_TRUE(Shown(stayer, "result actions disabled")) << ::testing::PrintToString(stayer.boxes);
     TearDown();
     SetUp();
   }
