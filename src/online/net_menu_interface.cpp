@@ -593,11 +593,11 @@ void CNetMenuInterface::RequestRefresh(bool show) {
 }
 
 bool CNetMenuInterface::IsRefreshPending() {
-  return boxShown_ || redraw_ == 1 || redraw_ == 3;
+  return !exiting_ && (boxShown_ || redraw_ == 1 || redraw_ == 3);
 }
 
 bool CNetMenuInterface::StatusWindowOpen() {
-  return boxShown_;
+  return !exiting_ && boxShown_;
 }
 
 void CNetMenuInterface::AnswerLeaveQuestion(bool yes) {
@@ -714,6 +714,7 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
 // --- the poll step ---
 
 void CNetMenuInterface::OnlineTick() {
+  if (exiting_) return;
   if (skipTicks_ > 0) {
     --skipTicks_;
     return;
@@ -1060,8 +1061,9 @@ void CNetMenuInterface::UploadPlayerStats() {
   const std::optional<CNetworkConnection::GivenRating> given = connection->TakeGivenRating();
   if (!given || given->rating <= 0 || !services_.showTimedNotice) return;
   ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);
-  // One box at a time: the result box is read first.
-  if (!resultBoxOpen_) OnResultBoxClosed();
+  // One box at a time: the result box is read first. A program that is
+  // going shows none.
+  if (!resultBoxOpen_ && !exiting_) OnResultBoxClosed();
 }
 
 void CNetMenuInterface::DisableResultBoxActions() {
@@ -1076,7 +1078,16 @@ void CNetMenuInterface::OnResultBoxClosed() {
 }
 
 std::uint8_t CNetMenuInterface::OnlineFlag() {
-  return waitAccepted_ ? 1 : 0;
+  return waitAccepted_ && !exiting_ ? 1 : 0;
+}
+
+bool CNetMenuInterface::FinishExit() {
+  exiting_ = true;
+  if (boxShown_) {
+    boxShown_ = false;
+    if (services_.closeStatusBox) services_.closeStatusBox();
+  }
+  return front_.FinishExitGame();
 }
 
 void CNetMenuInterface::OnGameFinished() {

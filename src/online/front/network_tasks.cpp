@@ -7,7 +7,6 @@
 namespace qv {
 namespace {
 
-constexpr std::uint32_t kLeaveGameMs = 60000;
 constexpr std::uint32_t kWaitRoomCreationMs = 15000;
 constexpr std::int32_t kRatedGame = 0x100;
 constexpr std::int32_t kUnratedKinds = 0x3C00;

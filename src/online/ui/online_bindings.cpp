@@ -54,6 +54,7 @@
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/startup.h"
 #include "shell/window_slots.h"
 #include "tournaments/ui/simul_games.h"
 
@@ -302,6 +303,11 @@ void BindLowerLayerSlots() {
   };
   frame.netExitGameTask = [] {
     if (CNetworkInterface* front = ControllerFront()) front->StartTask(kTaskExitGame);
+  };
+  // With the main window gone nothing steps the front any more: the task
+  // started above runs to its end here, before the program is torn down.
+  TheStartupServices().finishExitGame = [] {
+    if (CNetMenuInterface* controller = Controller()) controller->FinishExit();
   };
   // The notifications hide while the program is in the background; another
   // of its own windows taking the focus from the main window leaves them up.

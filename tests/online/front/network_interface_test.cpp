@@ -257,6 +257,53 @@ TEST_F(NetworkInterfaceTest, ExitingWaitsWhileTheStatusWindowIsOpen) {
   EXPECT_EQ(front_.Tasks().Count(), 0);
 }
 
+// Closing the program runs the exit-game task with nothing else stepping the
+// front: as long as the task waits, and no longer than the limit when its
+// wait never ends.
+TEST_F(NetworkInterfaceTest, ClosingTheProgramRunsTheExitGameTaskToItsEnd) {
+  Connect();
+  const std::uint32_t start = clock_.NowMs();
+  EXPECT_TRUE(front_.FinishExitGame());  // no task: nothing to wait for
+  EXPECT_EQ(clock_.NowMs(), start);
+
+  // The status window goes after 3 s of the front's clock.
+  class Release final : public CNetworkTimer {
+   public:
+    explicit Release(FakeObserver& observer) : observer_(observer) {}
+    bool OnTimer() override {
+      observer_.statusWindowOpen = false;
+      return true;
+    }
+
+   private:
+    FakeObserver& observer_;
+  } release(observer_);
+  release.Init(false, 3000);
+  observer_.statusWindowOpen = true;
+  front_.StartTask(kTaskExitGame);
+  front_.AddTimer(&release);
+  EXPECT_TRUE(front_.FinishExitGame());
+  EXPECT_TRUE(Logged("shutdown"));
+  EXPECT_EQ(front_.GetTask(kTaskExitGame), nullptr);
+  const std::uint32_t waited = clock_.NowMs() - start;
+  EXPECT_GE(waited, 3000u);
+  EXPECT_LE(waited, 3000u + 2 * CNetworkInterface::kExitStepMs);
+
+  // A wait that never ends: the program goes after the limit, the task
+  // undone.
+  log_.clear();
+  observer_.statusWindowOpen = true;
+  front_.StartTask(kTaskExitGame);
+  const std::uint32_t again = clock_.NowMs();
+  EXPECT_FALSE(front_.FinishExitGame());
+  EXPECT_FALSE(Logged("shutdown"));
+  EXPECT_GE(clock_.NowMs() - again, CNetworkInterface::kExitGameLimitMs);
+  EXPECT_LT(clock_.NowMs() - again,
+            CNetworkInterface::kExitGameLimitMs + CNetworkInterface::kExitStepMs);
+  // Past the result upload's own time-out.
+  EXPECT_GT(CNetworkInterface::kExitGameLimitMs, kLeaveGameMs);
+}
+
 // Leaving a service room logs in again to the lobby; a Disconnect right
 // after (the session, the lobby, the connection closed) leaves the user
 // logged out.
