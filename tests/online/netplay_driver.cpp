@@ -897,6 +897,21 @@ class Driver {
       Say("closed");
       return 0;
     }
+    if (command == "quit") {
+      // What closing the program does during a game: the game is left, the
+      // exit-game task started, and with nothing stepping the front any more
+      // the task runs to its end before the connection goes.
+      controller_.LeaveOnlineGame();
+      front_.StartTask(kTaskExitGame);
+      const auto start = Clock::now();
+      const bool finished = controller_.FinishExit();
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      Say(std::string(finished ? "quit" : "quit gave up") + " after " +
+          (ms < 5000 ? "less than 5 s" : std::to_string(ms / 1000) + " s"));
+      front_.DropConnection();
+      return 0;
+    }
     if (command == "crash") {
       std::fflush(stdout);
       ::_exit(0);

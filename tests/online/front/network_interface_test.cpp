@@ -33,6 +33,7 @@ class FakeConnection final : public CNetworkConnection {
     return event;
   }
   void Shutdown() override { log_.push_back("shutdown"); }
+  bool RecordStorePending() const override { return storePending; }
   void StartOperation(int code) override {
     log_.push_back("op " + std::to_string(code));
     const auto it = answers.find(code);
@@ -61,6 +62,7 @@ class FakeConnection final : public CNetworkConnection {
 
   std::map<int, std::pair<int, int>> answers;  // operation -> result, status
   int nextEvent = kEventNothing;
+  bool storePending = false;
 
  private:
   std::vector<std::string>& log_;
@@ -302,6 +304,34 @@ TEST_F(NetworkInterfaceTest, ClosingTheProgramRunsTheExitGameTaskToItsEnd) {
             CNetworkInterface::kExitGameLimitMs + CNetworkInterface::kExitStepMs);
   // Past the result upload's own time-out.
   EXPECT_GT(CNetworkInterface::kExitGameLimitMs, kLeaveGameMs);
+}
+
+// The own record a game's result changed is stored before the connection
+// goes, on exit and before logging in again after a room; a store never
+// confirmed holds neither longer than the result upload's own time-out.
+TEST_F(NetworkInterfaceTest, TheOwnRecordsStoreIsAwaitedBeforeTheConnectionGoes) {
+  for (const int task : {kTaskExitGame, kTaskRelog}) {
+    for (const bool confirmed : {true, false}) {
+      SCOPED_TRACE(std::to_string(task) + (confirmed ? " confirmed" : " never confirmed"));
+      Connect();
+      connection_->storePending = true;
+      front_.StartTask(task);
+      for (int i = 0; i < 5; ++i)
+        front_.Update();
+      clock_.AdvanceMs(kLeaveGameMs - 1);
+      front_.Update();
+      EXPECT_FALSE(Logged("shutdown"));
+      if (confirmed)
+        connection_->storePending = false;
+      else
+        clock_.AdvanceMs(1);
+      front_.Update();
+      EXPECT_TRUE(Logged("shutdown"));
+      for (int i = 0; i < 3; ++i)
+        front_.Update();
+      EXPECT_EQ(front_.Tasks().Count(), 0);
+    }
+  }
 }
 
 // Leaving a service room logs in again to the lobby; a Disconnect right
