@@ -303,7 +303,6 @@ class CNetMenuInterface final : public INetMenuInterface {
   // runs to its end (CNetworkInterface::FinishExitGame). False when it gave
   // up.
   bool FinishExit();
-  bool Exiting() const { return exiting_; }
   // The other side of the game is gone: an open end-of-game box offers
   // neither a rematch nor leaving a board that is left already.
   void DisableResultBoxActions();

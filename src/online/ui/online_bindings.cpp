@@ -185,6 +185,13 @@ void FillSimulSessionCalls(CompetitionFront& table) {
     maxPlayers = params->maxPlayers;
     return true;
   };
+  table.ownSessionCounts = [](int& players, int& maxPlayers) {
+    if (Front() == nullptr) return false;
+    const SessionParams& params = Front()->GetActiveSessionParams();
+    players = params.playerCount;
+    maxPlayers = params.maxPlayers;
+    return true;
+  };
 }
 
 // The front as the session controller sees it. The lower layers' questions
