@@ -36,6 +36,9 @@
 //                             has a result, or the k-th game has begun (for
 //                             at most s seconds, 40 unless given)
 //   leave | exit | wait <ms> | until <text> | next <text> | within <s> <text>
+//   quit                      as closing the program: leave the game, start
+//                             the exit-game task and run it to its end, then
+//                             drop the connection ("quit after ...")
 //   tick <ms>                 step the front and the controller every ms, as
 //                             the room's timer does, and stamp moves: "sent
 //                             <game> <k> <ns>" when the k-th own move of
