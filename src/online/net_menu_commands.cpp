@@ -282,7 +282,9 @@ void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t 
     case kCmdResigned:
     case kCmdResignedByLeaving:
       if (over) return;
-      leftTheGame_ = command.command == kCmdResignedByLeaving && (colourWhite == localWhite);
+      // A side that resigned by leaving is gone: no rematch is offered to
+      // either side.
+      leftTheGame_ = command.command == kCmdResignedByLeaving;
       RecordSpectatorEvent(
           static_cast<std::uint16_t>(kEventResigned | (colourWhite ? 0 : kEventBlack)), senderId);
       OnlineGameOver(colourWhite ? kWhiteResigned : kBlackResigned, true, game);

@@ -164,6 +164,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, closeQuestion);
   QV_VISIT_SLOT(visit, table, openResultBox);
   QV_VISIT_SLOT(visit, table, closeResultBox);
+  QV_VISIT_SLOT(visit, table, disableResultBoxActions);
   QV_VISIT_SLOT(visit, table, showTimedNotice);
   QV_VISIT_SLOT(visit, table, showChatLine);
   QV_VISIT_SLOT(visit, table, showConnectionNotice);
@@ -369,6 +370,7 @@ bool CNetMenuInterface::SetStatusText(int state) {
     case 69:
       CloseQuestion(GameQuestion::kRematch);
       OnlineGameOver(kWhiteDisconnected, false, nullptr);
+      DisableResultBoxActions();
       ReturnToLobby();
       if (resultBoxOpen_ || IsSessionHost()) {
         ResetStatus();
@@ -454,6 +456,7 @@ void CNetMenuInterface::ApplyConnectionLost(int state) {
   const bool resumable = IsResumePending() || PrepareResume(IsSessionHost());
   CloseDialogs(false);
   if (resultBoxOpen_) {
+    DisableResultBoxActions();
     ResetStatus();
     ReturnToLobby();
     return;
@@ -594,11 +597,11 @@ void CNetMenuInterface::RequestRefresh(bool show) {
 }
 
 bool CNetMenuInterface::IsRefreshPending() {
-  return boxShown_ || redraw_ == 1 || redraw_ == 3;
+  return !exiting_ && (boxShown_ || redraw_ == 1 || redraw_ == 3);
 }
 
 bool CNetMenuInterface::StatusWindowOpen() {
-  return boxShown_;
+  return !exiting_ && boxShown_;
 }
 
 void CNetMenuInterface::AnswerLeaveQuestion(bool yes) {
@@ -720,6 +723,7 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
 // --- the poll step ---
 
 void CNetMenuInterface::OnlineTick() {
+  if (exiting_) return;
   if (skipTicks_ > 0) {
     --skipTicks_;
     return;
@@ -920,6 +924,7 @@ void CNetMenuInterface::OnPlayersChanged(int event, std::intptr_t data, std::int
     // A player of the running game left or lost the link.
     const bool leaverWhite = data != 0;
     if (resultBoxOpen_) CloseQuestion(GameQuestion::kRematch);
+    DisableResultBoxActions();
     const bool resumable = PrepareResume(IsSessionHost());
     leftTheGame_ = true;
     OnlineGameOver(resumable     ? kGameAdjourned
@@ -1065,8 +1070,13 @@ void CNetMenuInterface::UploadPlayerStats() {
   const std::optional<CNetworkConnection::GivenRating> given = connection->TakeGivenRating();
   if (!given || given->rating <= 0 || !services_.showTimedNotice) return;
   ratingNotice_ = FormatPromptText("Your new rating is: %d", given->rating);
-  // One box at a time: the result box is read first.
-  if (!resultBoxOpen_) OnResultBoxClosed();
+  // One box at a time: the result box is read first. A program that is
+  // going shows none.
+  if (!resultBoxOpen_ && !exiting_) OnResultBoxClosed();
+}
+
+void CNetMenuInterface::DisableResultBoxActions() {
+  if (resultBoxOpen_ && services_.disableResultBoxActions) services_.disableResultBoxActions();
 }
 
 void CNetMenuInterface::OnResultBoxClosed() {
@@ -1077,7 +1087,16 @@ void CNetMenuInterface::OnResultBoxClosed() {
 }
 
 std::uint8_t CNetMenuInterface::OnlineFlag() {
-  return waitAccepted_ ? 1 : 0;
+  return waitAccepted_ && !exiting_ ? 1 : 0;
+}
+
+bool CNetMenuInterface::FinishExit() {
+  exiting_ = true;
+  if (boxShown_) {
+    boxShown_ = false;
+    if (services_.closeStatusBox) services_.closeStatusBox();
+  }
+  return front_.FinishExitGame();
 }
 
 void CNetMenuInterface::OnGameFinished() {

@@ -297,6 +297,15 @@ class CNetMenuInterface final : public INetMenuInterface {
                       bool localWhite, int variantIndex, PlayerInfoRecord* stored = nullptr);
   // The result box went; a new rating the service sent meanwhile shows now.
   void OnResultBoxClosed();
+  // The program is going and its windows are gone with the main window: no
+  // box is shown or waited for any more (a prompt nobody can answer would
+  // hold the exit), and the exit-game task that closing the program started
+  // runs to its end (CNetworkInterface::FinishExitGame). False when it gave
+  // up.
+  bool FinishExit();
+  // The other side of the game is gone: an open end-of-game box offers
+  // neither a rematch nor leaving a board that is left already.
+  void DisableResultBoxActions();
   bool ResultBoxOpen() const { return resultBoxOpen_; }
   bool ResultPending() const { return resultPending_; }
   // The online history file of the current user, empty without a user folder.
@@ -507,6 +516,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   int drawOfferCountdown_ = 0;
   bool resultPending_ = false;
   bool leftTheGame_ = false;
+  // Set once the program is going (FinishExit); never cleared.
+  bool exiting_ = false;
   bool resultBoxOpen_ = false;
   bool timeOutSent_ = false;
   std::uint32_t lastLagMs_ = 0;

@@ -65,6 +65,9 @@ struct NetMenuServices {
   // closing comes back through CNetMenuInterface::OnResultBoxClosed.
   std::function<void(const std::string& text, bool rematchOffered)> openResultBox;
   std::function<void()> closeResultBox;
+  // The open end-of-game box once the game's other side is gone: its
+  // Rematch and Leave board are greyed (the box stays for its text).
+  std::function<void()> disableResultBoxActions;
   // The Tournament info window, closed with the game's dialogs when a game
   // or session begins or ends.
   std::function<void()> closeTournamentInfo;

@@ -305,6 +305,8 @@ void ShutdownApp() {
   if (ShutdownFinished()) return;
   ShutdownFinished() = true;
   StartupServices& services = Services();
+  Trace("shutdown: exit game");
+  Call(services.finishExitGame);
   Trace("shutdown: web requests");
   Call(services.resetWebRequests);
   Trace("shutdown: network");
@@ -479,6 +481,7 @@ void VisitSlots(const StartupServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, stopDatabaseHost);
   QV_VISIT_SLOT(visit, table, setWebHost);
   QV_VISIT_SLOT(visit, table, resetWebRequests);
+  QV_VISIT_SLOT(visit, table, finishExitGame);
   QV_VISIT_SLOT(visit, table, netShutdown);
   QV_VISIT_SLOT(visit, table, giveSessionController);
   QV_VISIT_SLOT(visit, table, freeOpenGames);

@@ -48,6 +48,10 @@ struct StartupServices {
   std::function<void()> stopDatabaseHost;
   std::function<void(const std::string& host)> setWebHost;
   std::function<void()> resetWebRequests;
+  // Before anything is torn down: the network's exit-game task, started
+  // when the program was closed during an online game, runs to its end
+  // (bounded in time).
+  std::function<void()> finishExitGame;
   std::function<void()> netShutdown;
   std::function<void()> giveSessionController;
   // Games and windows.

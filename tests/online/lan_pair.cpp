@@ -67,6 +67,7 @@ void LanPair::SetUp() {
     hooks.openResultBox = [s](const std::string& text, bool rematch) {
       s->boxes.push_back(std::string("result ") + (rematch ? "rematch " : "") + text);
     };
+    hooks.disableResultBoxActions = [s] { s->boxes.push_back("result actions disabled"); };
     hooks.showChatLine = [s](const std::string& text) { s->boxes.push_back("chat " + text); };
     hooks.clearGameLines = [s] { s->boxes.push_back("lines cleared"); };
     hooks.showTimedNotice = [s](const std::string& text, int) {

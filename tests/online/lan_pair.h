@@ -36,7 +36,7 @@ class PairConnection final : public CNetworkConnection {
     std::strcpy(ownAddress1, address);
   }
   int Poll() override { return kEventNothing; }
-  void Shutdown() override {}
+  void Shutdown() override { ++shutdowns; }
   // Hosting (9) runs a game server until it is stopped (16).
   void StartOperation(int code) override {
     // A command the test answers later (CompleteCommand) stays pending.
@@ -63,6 +63,7 @@ class PairConnection final : public CNetworkConnection {
   void SetOwnId(std::uint16_t id) { ownPlayerId_ = id; }
   std::vector<testing_front::SentFrame> lobby;
   std::vector<int> answeredLater;
+  int shutdowns = 0;
 };
 
 struct Side {

@@ -330,6 +330,74 @@ TEST_F(NetMenuPair, AClientLeavingMidGameLosesByResignationOnTheHostsBoard) {
   EXPECT_FALSE(a_->controller.ResultPending());
 }
 
+// A player who leaves a running game resigns it and goes: the box that
+// tells the other side so offers no rematch with him.
+TEST_F(NetMenuPair, NoRematchIsOfferedWithAPlayerWhoLeftTheRunningGame) {
+  for (const bool hostLeaves : {false, true}) {
+    SCOPED_TRACE(hostLeaves ? "the host leaves" : "the joiner leaves");
+    StartGame();
+    ASSERT_TRUE(Play(*a_, "e2e4"));
+    ASSERT_TRUE(Play(*b_, "e7e5"));
+    Side& leaver = hostLeaves ? *a_ : *b_;
+    Side& stayer = hostLeaves ? *b_ : *a_;
+    stayer.boxes.clear();
+    As(leaver);
+    leaver.controller.LeaveOnlineGame();
+    Pump();
+    EXPECT_EQ(stayer.Game()->result, hostLeaves ? kWhiteResigned : kBlackResigned);
+    EXPECT_TRUE(Shown(stayer, "result ")) << ::testing::PrintToString(stayer.boxes);
+    EXPECT_FALSE(Shown(stayer, "result rematch")) << ::testing::PrintToString(stayer.boxes);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A game that ended in the ordinary way offers a rematch; once the other
+// side is gone (it left the room, its session closed, the link broke) the
+// open box's Rematch and Leave board are greyed.
+TEST_F(NetMenuPair, TheOpenResultBoxGreysRematchWhenTheOtherSideIsGone) {
+  const struct {
+    const char* name;
+    bool hostStays;
+    std::function<void(Side& stayer)> gone;
+  } cases[] = {
+      {"the joiner left the room", true,
+       [](Side& host) { host.controller.OnPlayersChanged(1007, 0, 2, {}); }},
+      {"the host's session closed", false,
+       [](Side& joiner) { joiner.controller.SetStatus(39, 9); }},
+      {"the joiner lost the link", false, [](Side& joiner) { joiner.controller.SetStatus(38, 6); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartGame();
+    ASSERT_TRUE(Play(*a_, "e2e4"));
+    As(*b_);
+    ASSERT_TRUE(b_->controller.AskResign());
+    b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+    Pump();
+    Side& stayer = c.hostStays ? *a_ : *b_;
+    ASSERT_TRUE(Shown(stayer, "result rematch")) << ::testing::PrintToString(stayer.boxes);
+    ASSERT_TRUE(stayer.controller.ResultBoxOpen());
+    EXPECT_FALSE(Shown(stayer, "result actions disabled"));
+    As(stayer);
+    c.gone(stayer);
+    EXPECT_TRUE(Shown(stayer, "result actions disabled")) << ::testing::PrintToString(stayer.boxes);
+    TearDown();
+    SetUp();
+  }
+  // Without an open box there is nothing to grey.
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  a_->controller.OnResultBoxClosed();
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  EXPECT_FALSE(Shown(*a_, "result actions disabled"));
+}
+
 TEST_F(NetMenuPair, OneRematchStartsWhenBothAskAtOnceAndTheColoursSwap) {
   StartGame();
   ASSERT_TRUE(Play(*a_, "e2e4"));

@@ -36,6 +36,9 @@
 //                             has a result, or the k-th game has begun (for
 //                             at most s seconds, 40 unless given)
 //   leave | exit | wait <ms> | until <text> | next <text> | within <s> <text>
+//   quit                      as closing the program: leave the game, start
+//                             the exit-game task and run it to its end, then
+//                             drop the connection ("quit after ...")
 //   tick <ms>                 step the front and the controller every ms, as
 //                             the room's timer does, and stamp moves: "sent
 //                             <game> <k> <ns>" when the k-th own move of
@@ -895,6 +898,21 @@ class Driver {
       front_.Command(20);
       front_.Command(21);
       Say("closed");
+      return 0;
+    }
+    if (command == "quit") {
+      // What closing the program does during a game: the game is left, the
+      // exit-game task started, and with nothing stepping the front any more
+      // the task runs to its end before the connection goes.
+      controller_.LeaveOnlineGame();
+      front_.StartTask(kTaskExitGame);
+      const auto start = Clock::now();
+      const bool finished = controller_.FinishExit();
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      Say(std::string(finished ? "quit" : "quit gave up") + " after " +
+          (ms < 5000 ? "less than 5 s" : std::to_string(ms / 1000) + " s"));
+      front_.DropConnection();
       return 0;
     }
     if (command == "crash") {

@@ -291,6 +291,43 @@ TEST_F(ServiceLab, StatisticsOfARatedGameAreReadBackAfterTheServiceRestarts) {
   EXPECT_TRUE(Has(Out("bob.again"), "row 1 1216 0 1 0 0 0 0")) << Out("bob.again");
 }
 
+// A player who closes the program during a rated game resigns it, and his
+// copy waits for the service's word on it and stores his record before it
+// goes; the winner, whose copy returns to the lobby at once (no rematch with
+// a player who left), stores his before it logs in again. Each reads his
+// record back at his next log-in.
+TEST_F(ServiceLab, QuittingDuringARatedGameStoresTheLossBeforeTheProgramGoes) {
+  Write("ada.quit", std::string(kService) +
+                        "account ada pw-ada-1\n"
+                        "login ada pw-ada-1\n"
+                        "room 260 5 3\n"
+                        "game 1 60\n"
+                        "move f2f3\nply 2\nquit\n");
+  Write("bob.quit", std::string(kService) +
+                        "wait 1500\n"
+                        "account bob pw-bob-1\n"
+                        "login bob pw-bob-1\n"
+                        "until session ada\n"
+                        "enter room ada\n"
+                        "game 1 60\n"
+                        "ply 1\nmove e7e5\nover\nfen\nwait 3000\n");
+  Write("ada.again", std::string(kService) + "login ada pw-ada-1\nwait 3000\nratings\n");
+  Write("bob.again", std::string(kService) + "login bob pw-bob-1\nwait 3000\nratings\n");
+  const int code = Run("quit again", 240);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string quit = Out("ada.quit"), bob = Out("bob.quit"), again = Out("ada.again");
+  EXPECT_EQ(code, 0) << Logs() << quit << bob << again << Out("bob.again");
+  EXPECT_TRUE(Has(quit, "quit after less than 5 s")) << quit;
+  // White resigned by leaving, after both moves.
+  EXPECT_NE(LineOf(bob, "fen ").find(" ply 2 result 10 "), std::string::npos) << bob;
+  EXPECT_EQ(LineOf(again, "ratings "), "ratings 0/0 1184/1 0/0 0/0 0/0 stored read") << again;
+  EXPECT_TRUE(Has(again, "row 1 1184 0 0 1 0 0 0")) << again;
+  EXPECT_EQ(LineOf(Out("bob.again"), "ratings "), "ratings 0/0 1216/1 0/0 0/0 0/0 stored read")
+      << Out("bob.again");
+  EXPECT_TRUE(Has(Out("bob.again"), "row 1 1216 0 1 0 0 0 0")) << Out("bob.again");
+}
+
 // A challenge from the hosting copy shows its notification on the other
 // side, and clicking it joins the room. Challenges of false flags and clan
 // invitations from anybody but the clan's manager change nothing; the

@@ -134,6 +134,7 @@ TEST_F(StartupTest, StartsInOrderAndShutsDownInOrder) {
                                              "database host",
                                              "first room",
                                              "show main window",
+                                             "shutdown: exit game",
                                              "shutdown: web requests",
                                              "shutdown: network",
                                              "shutdown: tool windows",

@@ -104,6 +104,10 @@ struct CompetitionFront {
   // on a LAN; false when it is not found).
   std::function<bool()> isSessionHost;
   std::function<bool(int& players, int& maxPlayers)> activeSessionCounts;
+  // The same counts as the session itself holds them, in service mode too:
+  // a joiner's session counts him as soon as his join completes, before the
+  // lobby's listing does.
+  std::function<bool(int& players, int& maxPlayers)> ownSessionCounts;
 };
 
 CompetitionFront& TheCompetitionFront();

@@ -237,10 +237,13 @@ void SimulGameWindow::SwitchToWaiting() {
   countdown_ = kSimulStartCountdown;
   SimulControl<QPushButton>(this, kSimulStartButton)->setEnabled(false);
   SimulControl<QLabel>(this, kSimulCountdownLabel)->setText(QString::number(countdown_));
+  // The session's own counts: the lobby's listing (which the timer reads
+  // from now on) may not count a player who just joined yet.
   int players = 1, maxPlayers = 1;
   const CompetitionFront& front = TheCompetitionFront();
-  if (!front.activeSessionCounts || !front.activeSessionCounts(players, maxPlayers))
+  if (!front.ownSessionCounts || !front.ownSessionCounts(players, maxPlayers))
     players = maxPlayers = 1;
+  players = std::max(players, 1);
   players_ = players;
   SimulControl<QLabel>(this, kSimulJoinedLabel)
       ->setText(QStringLiteral("%1/%2").arg(players - 1).arg(maxPlayers - 1));

@@ -112,6 +112,9 @@ class CNetworkConnection {
   // Whether lobby and private lines can go out now: a LAN lobby carries them
   // itself, the service through its chat server once connected to it.
   virtual bool ChatConnected() const { return true; }
+  // Service connections only: the own record's store went out and is not
+  // confirmed yet.
+  virtual bool RecordStorePending() const { return false; }
   // The hosting player's own registration on its game server: the service
   // learns the session's start data (nothing to do on a LAN).
   virtual bool UpdateRoomInfo() { return true; }

@@ -38,6 +38,7 @@ CNetworkInterface::CNetworkInterface(ConnectionFactory connections, GameClientFa
                                      NetClock& clock)
     : connections_(std::move(connections)),
       clients_(std::move(clients)),
+      clock_(clock),
       timers_(clock),
       session_(*this),
       tasks_(*this) {
@@ -397,6 +398,16 @@ void CNetworkInterface::Update() {
   session_.CheckLeave();
   timers_.Poll();
   updating_ = false;
+}
+
+bool CNetworkInterface::FinishExitGame() {
+  const std::uint32_t start = timers_.Now();
+  while (GetTask(kTaskExitGame) != nullptr) {
+    if (timers_.Now() - start >= kExitGameLimitMs) return false;
+    Update();
+    if (GetTask(kTaskExitGame) != nullptr) clock_.SleepMs(kExitStepMs);
+  }
+  return true;
 }
 
 int CNetworkInterface::ArrivalHandle() {

@@ -66,6 +66,16 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   void CompleteCommand(int result, int code, int priority) override;
   void ReportFailure(int code, int priority) override;
   void Update();
+  // The program is going and its windows with it, so nothing steps the front
+  // any more: the exit-game task that closing the program started runs to its
+  // end here. The front is stepped every kExitStepMs of its clock until no
+  // exit-game task is left. A result upload it waits for ends by its
+  // own time-out when the service never answers; whatever else held it, the
+  // wait ends after kExitGameLimitMs on the front's clock. False when it
+  // gave up.
+  static constexpr std::uint32_t kExitStepMs = 20;
+  static constexpr std::uint32_t kExitGameLimitMs = kLeaveGameMs + 2000;
+  bool FinishExitGame();
   // What the network layer received outside the timer's steps: the handle
   // turns readable as soon as a message arrives (the room waits on it), and
   // ReceiveArrivals then runs the session's client once for each message
@@ -265,6 +275,7 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
 
   ConnectionFactory connections_;
   GameClientFactory clients_;
+  NetClock& clock_;
   CNetworkTimerManager timers_;
   CActiveSession session_;
   CNetworkTaskList tasks_;

@@ -7,7 +7,6 @@
 namespace qv {
 namespace {
 
-constexpr std::uint32_t kLeaveGameMs = 60000;
 constexpr std::uint32_t kWaitRoomCreationMs = 15000;
 constexpr std::int32_t kRatedGame = 0x100;
 constexpr std::int32_t kUnratedKinds = 0x3C00;
@@ -21,6 +20,27 @@ bool SessionBusy(CNetworkInterface& front) {
     return true;
   return front.GetTask(kTaskUploadMatchData) != nullptr;
 }
+
+// The own record the game's result changed is stored before the connection
+// goes (the next log-in starts from it). A store never confirmed holds a
+// task no longer than the result upload's own time-out.
+class StoreWait {
+ public:
+  bool Holds(CNetworkInterface& front) {
+    const CNetworkConnection* connection = front.Connection();
+    if (connection == nullptr || !connection->RecordStorePending()) return false;
+    const std::uint32_t now = front.Timers().Now();
+    if (!waiting_) {
+      waiting_ = true;
+      since_ = now;
+    }
+    return now - since_ < kLeaveGameMs;
+  }
+
+ private:
+  bool waiting_ = false;
+  std::uint32_t since_ = 0;
+};
 
 void EndSessionAndShutdown(CNetworkInterface& front) {
   front.ActiveSession().LeaveSession();
@@ -116,10 +136,13 @@ class cNTExitGame final : public cNetworkTask {
   explicit cNTExitGame(CNetworkInterface& front) : cNetworkTask(front, kTaskExitGame) {}
   void Arm() override { ArmIfFirst(); }
   void Step() override {
-    if (SessionBusy(front_)) return;
+    if (SessionBusy(front_) || store_.Holds(front_)) return;
     EndSessionAndShutdown(front_);
     SetDone();
   }
+
+ private:
+  StoreWait store_;
 };
 
 class cNTRelog final : public cNetworkTask {
@@ -141,7 +164,7 @@ class cNTRelog final : public cNetworkTask {
         SetDone();
         return;
       }
-      if (SessionBusy(front_)) return;
+      if (SessionBusy(front_) || store_.Holds(front_)) return;
       EndSessionAndShutdown(front_);
       phase_ = 1;
       return;
@@ -156,6 +179,7 @@ class cNTRelog final : public cNetworkTask {
 
  private:
   int phase_ = 0;
+  StoreWait store_;
 };
 
 class cNTUninitializeService final : public cWaitingTask {

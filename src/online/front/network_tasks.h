@@ -35,6 +35,10 @@ enum NetworkTaskId : int {
   kTaskChangeUser = 14,
 };
 
+// The result upload's wait for the service's answer; past it the upload
+// gives up ("Time Out while leaving the game!").
+inline constexpr std::uint32_t kLeaveGameMs = 60000;
+
 class cNetworkTask {
  public:
   cNetworkTask(CNetworkInterface& front, int id) : front_(front), id_(id) {}

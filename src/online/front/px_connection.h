@@ -117,6 +117,7 @@ class CPXConnection : public CLANConnection {
   bool SendThroughChat(CNetworkMessage& message) override;
   bool LobbyInfoReady() const override { return groupInfoReceived_; }
   bool ChatConnected() const override { return chat_.ChatState() == 2; }
+  bool RecordStorePending() const override { return stats_.WritePending(); }
   bool UpdateRoomInfo() override;
   std::vector<ServiceFolder> LobbyFolders() const override { return folders_; }
   std::int32_t CurrentLobbyGroup() const override { return groupId_; }

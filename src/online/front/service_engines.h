@@ -104,6 +104,9 @@ class CPSEngine final : public CEngine {
 
   std::uint32_t WriterId() const { return writerId_; }
   bool RecordRead() const { return recordRead_; }
+  // A write of the own record went out and is not confirmed yet (none once
+  // the storage module is gone).
+  bool WritePending() const { return recordRead_ && requestId_ != 0 && !moduleLost_; }
   const ProvisionalGame& Provisional() const { return provisional_; }
   // Tests set the clock.
   void SetNow(std::uint32_t (*now)()) { now_ = now; }

@@ -55,6 +55,7 @@
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/startup.h"
 #include "shell/window_slots.h"
 #include "tournaments/ui/simul_games.h"
 
@@ -185,6 +186,13 @@ void FillSimulSessionCalls(CompetitionFront& table) {
     maxPlayers = params->maxPlayers;
     return true;
   };
+  table.ownSessionCounts = [](int& players, int& maxPlayers) {
+    if (Front() == nullptr) return false;
+    const SessionParams& params = Front()->GetActiveSessionParams();
+    players = params.playerCount;
+    maxPlayers = params.maxPlayers;
+    return true;
+  };
 }
 
 // The front as the session controller sees it. The lower layers' questions
@@ -303,6 +311,11 @@ void BindLowerLayerSlots() {
   };
   frame.netExitGameTask = [] {
     if (CNetworkInterface* front = ControllerFront()) front->StartTask(kTaskExitGame);
+  };
+  // With the main window gone nothing steps the front any more: the task
+  // started above runs to its end here, before the program is torn down.
+  TheStartupServices().finishExitGame = [] {
+    if (CNetMenuInterface* controller = Controller()) controller->FinishExit();
   };
   // The notifications hide while the program is in the background; another
   // of its own windows taking the focus from the main window leaves them up.
@@ -655,6 +668,7 @@ void HookController(CNetMenuInterface& controller) {
         });
   };
   services.closeResultBox = CloseResultBox;
+  services.disableResultBoxActions = DisableResultBoxActions;
   services.closeTournamentInfo = CloseTournamentInfoWindow;
   services.enterSimulSession = [] { OpenSimulGameWindow(OnlineServiceMode(), true); };
   services.closeSimulWindow = [] { CloseSimulGameWindow(); };

@@ -111,6 +111,14 @@ void CloseResultBox() {
   OpenResult() = nullptr;
 }
 
+void DisableResultBoxActions() {
+  QDialog* box = OpenResult().data();
+  if (box == nullptr) return;
+  for (const int control : {kRematchButton, kLeaveBoardButton})
+    if (auto* button = box->findChild<QPushButton*>(QStringLiteral("control%1").arg(control)))
+      button->setEnabled(false);
+}
+
 QDialog* TheResultBox() {
   return OpenResult().data();
 }

@@ -34,6 +34,8 @@ inline constexpr int kLeaveBoardButton = 6012;
 void OpenResultBox(const std::string& text, bool rematchOffered, std::function<void()> rematch,
                    std::function<void()> leave, std::function<void()> closed);
 void CloseResultBox();
+// Greys the open box's Rematch and Leave board: the other side is gone.
+void DisableResultBoxActions();
 QDialog* TheResultBox();
 
 }  // namespace qv

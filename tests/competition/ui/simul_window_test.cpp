@@ -49,6 +49,11 @@ class SimulWindow : public testing::Test {
       maxPlayers = this->maxPlayers;
       return true;
     };
+    front.ownSessionCounts = [this](int& players, int& maxPlayers) {
+      players = inSession;
+      maxPlayers = this->maxPlayers;
+      return true;
+    };
     SimulNewsRequests& news = TheSimulNewsRequests();
     news.created = [this](int n) { calls.push_back("news created " + std::to_string(n)); };
     news.started = [this](int n) { calls.push_back("news started " + std::to_string(n)); };
@@ -74,7 +79,8 @@ class SimulWindow : public testing::Test {
   bool activeGame = false;
   bool host = true;
   bool listed = true;
-  int players = 1;
+  int players = 1;    // as the lobby lists the session
+  int inSession = 1;  // as the session itself counts them
   int maxPlayers = 11;
   std::vector<std::string> calls;
   std::vector<CreateSessionArgs> created;
@@ -213,6 +219,23 @@ TEST_F(SimulWindow, LeavingCancelsAHostsNewsAndALostSessionIsToldOnce) {
   Control<QPushButton>(&joined, kSimulLeaveButton)->click();
   EXPECT_EQ(calls, std::vector<std::string>{"leave"});
   EXPECT_FALSE(joined.Waiting());
+}
+
+// A player whose join just completed: his window counts him at once, from
+// the session he is in, though the lobby lists him only at its next refresh;
+// from then on the lobby's count is read every second.
+TEST_F(SimulWindow, AJoinersWindowCountsHimAtOnce) {
+  host = false;
+  players = 2;    // the host and an opponent who came before
+  inSession = 3;  // and the joiner
+  SimulGameWindow joined(true, true, 16, own, nullptr);
+  EXPECT_EQ(Control<QLabel>(&joined, kSimulJoinedLabel)->text(), "2/10");
+  players = 3;
+  joined.Tick();
+  EXPECT_EQ(Control<QLabel>(&joined, kSimulJoinedLabel)->text(), "2/10");
+  players = 4;  // one more came
+  joined.Tick();
+  EXPECT_EQ(Control<QLabel>(&joined, kSimulJoinedLabel)->text(), "3/10");
 }
 
 // The room opens the window with the ratings of the own player record, the

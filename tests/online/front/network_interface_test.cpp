@@ -33,6 +33,7 @@ class FakeConnection final : public CNetworkConnection {
     return event;
   }
   void Shutdown() override { log_.push_back("shutdown"); }
+  bool RecordStorePending() const override { return storePending; }
   void StartOperation(int code) override {
     log_.push_back("op " + std::to_string(code));
     const auto it = answers.find(code);
@@ -61,6 +62,7 @@ class FakeConnection final : public CNetworkConnection {
 
   std::map<int, std::pair<int, int>> answers;  // operation -> result, status
   int nextEvent = kEventNothing;
+  bool storePending = false;
 
  private:
   std::vector<std::string>& log_;
@@ -255,6 +257,81 @@ TEST_F(NetworkInterfaceTest, ExitingWaitsWhileTheStatusWindowIsOpen) {
   front_.Update();
   EXPECT_TRUE(Logged("shutdown"));
   EXPECT_EQ(front_.Tasks().Count(), 0);
+}
+
+// Closing the program runs the exit-game task with nothing else stepping the
+// front: as long as the task waits, and no longer than the limit when its
+// wait never ends.
+TEST_F(NetworkInterfaceTest, ClosingTheProgramRunsTheExitGameTaskToItsEnd) {
+  Connect();
+  const std::uint32_t start = clock_.NowMs();
+  EXPECT_TRUE(front_.FinishExitGame());  // no task: nothing to wait for
+  EXPECT_EQ(clock_.NowMs(), start);
+
+  // The status window goes after 3 s of the front's clock.
+  class Release final : public CNetworkTimer {
+   public:
+    explicit Release(FakeObserver& observer) : observer_(observer) {}
+    bool OnTimer() override {
+      observer_.statusWindowOpen = false;
+      return true;
+    }
+
+   private:
+    FakeObserver& observer_;
+  } release(observer_);
+  release.Init(false, 3000);
+  observer_.statusWindowOpen = true;
+  front_.StartTask(kTaskExitGame);
+  front_.AddTimer(&release);
+  EXPECT_TRUE(front_.FinishExitGame());
+  EXPECT_TRUE(Logged("shutdown"));
+  EXPECT_EQ(front_.GetTask(kTaskExitGame), nullptr);
+  const std::uint32_t waited = clock_.NowMs() - start;
+  EXPECT_GE(waited, 3000u);
+  EXPECT_LE(waited, 3000u + 2 * CNetworkInterface::kExitStepMs);
+
+  // A wait that never ends: the program goes after the limit, the task
+  // undone.
+  log_.clear();
+  observer_.statusWindowOpen = true;
+  front_.StartTask(kTaskExitGame);
+  const std::uint32_t again = clock_.NowMs();
+  EXPECT_FALSE(front_.FinishExitGame());
+  EXPECT_FALSE(Logged("shutdown"));
+  EXPECT_GE(clock_.NowMs() - again, CNetworkInterface::kExitGameLimitMs);
+  EXPECT_LT(clock_.NowMs() - again,
+            CNetworkInterface::kExitGameLimitMs + CNetworkInterface::kExitStepMs);
+  // Past the result upload's own time-out.
+  EXPECT_GT(CNetworkInterface::kExitGameLimitMs, kLeaveGameMs);
+}
+
+// The own record a game's result changed is stored before the connection
+// goes, on exit and before logging in again after a room; a store never
+// confirmed holds neither longer than the result upload's own time-out.
+TEST_F(NetworkInterfaceTest, TheOwnRecordsStoreIsAwaitedBeforeTheConnectionGoes) {
+  for (const int task : {kTaskExitGame, kTaskRelog}) {
+    for (const bool confirmed : {true, false}) {
+      SCOPED_TRACE(std::to_string(task) + (confirmed ? " confirmed" : " never confirmed"));
+      Connect();
+      connection_->storePending = true;
+      front_.StartTask(task);
+      for (int i = 0; i < 5; ++i)
+        front_.Update();
+      clock_.AdvanceMs(kLeaveGameMs - 1);
+      front_.Update();
+      EXPECT_FALSE(Logged("shutdown"));
+      if (confirmed)
+        connection_->storePending = false;
+      else
+        clock_.AdvanceMs(1);
+      front_.Update();
+      EXPECT_TRUE(Logged("shutdown"));
+      for (int i = 0; i < 3; ++i)
+        front_.Update();
+      EXPECT_EQ(front_.Tasks().Count(), 0);
+    }
+  }
 }
 
 // Leaving a service room logs in again to the lobby; a Disconnect right

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -200,6 +201,29 @@ TEST(ResultBox, RematchIsOfferedOnlyWhenTheGameAllowsIt) {
   EXPECT_EQ(closed, 2);
   CloseResultBox();
   EXPECT_EQ(closed, 2);  // already closed
+}
+
+// The other side left after the box opened: its Rematch and Leave board
+// are greyed, OK still closes it and the text stays.
+TEST(ResultBox, OnceTheOtherSideIsGoneOnlyOkIsLeft) {
+  DisableResultBoxActions();  // no box: nothing happens
+  int rematches = 0, leaves = 0, closed = 0;
+  OpenResultBox(
+      "Draw agreed", true, [&] { ++rematches; }, [&] { ++leaves; }, [&] { ++closed; });
+  QDialog* box = TheResultBox();
+  ASSERT_NE(box, nullptr);
+  DisableResultBoxActions();
+  for (const int control : {kRematchButton, kLeaveBoardButton}) {
+    auto* button = box->findChild<QPushButton*>(QStringLiteral("control%1").arg(control));
+    ASSERT_NE(button, nullptr) << control;
+    EXPECT_FALSE(button->isEnabled()) << control;
+    button->click();  // a greyed button does nothing
+  }
+  EXPECT_EQ(rematches + leaves + closed, 0);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->findChild<QLabel*>("resultText")->text(), QStringLiteral("Draw agreed"));
+  CloseResultBox();
+  EXPECT_EQ(closed, 1);
 }
 
 // The result box holds nothing: an exhibition's host goes on playing his

@@ -19,6 +19,7 @@
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
+#include "shell/startup.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -40,7 +41,8 @@ class ProgramController {
         windows_(TheWindowTableHooks()),
         rooms_(ThePlayRoomServices()),
         board_(TheBoardWindowHooks()),
-        state_(TheNetworkStateHooks()) {
+        state_(TheNetworkStateHooks()),
+        startup_(TheStartupServices()) {
     SetTheNetMenu(&side.controller);
     BindLowerLayerSlots();
   }
@@ -54,6 +56,7 @@ class ProgramController {
     ThePlayRoomServices() = rooms_;
     TheBoardWindowHooks() = board_;
     TheNetworkStateHooks() = state_;
+    TheStartupServices() = startup_;
   }
   ProgramController(const ProgramController&) = delete;
   ProgramController& operator=(const ProgramController&) = delete;
@@ -68,16 +71,19 @@ class ProgramController {
   PlayRoomServices rooms_;
   BoardWindowHooks board_;
   NetworkStateHooks state_;
+  StartupServices startup_;
 };
 
 // The program is closed during a game: its player resigns by leaving,
 // after the move just made; the other board has that move and the result.
+enum { kNoPrompt, kPromptRaised, kPromptShown };
 struct ExitCase {
   const char* name;
   bool hostQuits;  // the host has White
   const char* lastMoves[3];
   int plies;
   int result;
+  int prompt;  // when the window goes: kNoPrompt, kPromptRaised, kPromptShown
 };
 
 class ExitDuringAGame : public LanPair, public ::testing::WithParamInterface<ExitCase> {};
@@ -102,6 +108,25 @@ TEST_P(ExitDuringAGame, TheOpponentSeesTheLastMoveAndTheResignation) {
     frame.netExitGameTask();
     EXPECT_NE(quitter.front.GetTask(kTaskExitGame), nullptr);
     EXPECT_EQ(quitter.controller.InGameState(), 0);
+    // The main window goes (its steps with it) while a prompt is up, as the
+    // service's "Ending the match" is; the exit-game task runs to its end all
+    // the same, before the program is torn down, and no new box comes.
+    if (c.prompt != kNoPrompt) {
+      quitter.controller.SetStatus(93, 10);
+      quitter.controller.RequestRefresh(true);
+      if (c.prompt == kPromptShown) quitter.controller.OnlineTick();
+      ASSERT_EQ(quitter.controller.StatusWindowOpen(), c.prompt == kPromptShown);
+      ASSERT_TRUE(quitter.controller.IsRefreshPending());
+    }
+    const std::size_t boxes = quitter.boxes.size();
+    ASSERT_TRUE(TheStartupServices().finishExitGame);
+    TheStartupServices().finishExitGame();
+    EXPECT_EQ(quitter.front.GetTask(kTaskExitGame), nullptr);
+    EXPECT_EQ(quitter.connection->shutdowns, 1);
+    quitter.controller.SetStatus(91, 10);
+    quitter.controller.RequestRefresh(true);
+    quitter.controller.OnlineTick();
+    EXPECT_EQ(quitter.boxes.size(), boxes) << ::testing::PrintToString(quitter.boxes);
   }
   Pump();
   ASSERT_NE(other.Game(), nullptr);
@@ -112,8 +137,21 @@ TEST_P(ExitDuringAGame, TheOpponentSeesTheLastMoveAndTheResignation) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExitDuringAGame,
     ::testing::Values(
-        ExitCase{"JoinerAfterHisMove", false, {"e2e4", "e7e5", nullptr}, 2, kBlackResigned},
-        ExitCase{"HostAfterHisMove", true, {"e2e4", "e7e5", "g1f3"}, 3, kWhiteResigned}),
+        ExitCase{
+            "JoinerAfterHisMove", false, {"e2e4", "e7e5", nullptr}, 2, kBlackResigned, kNoPrompt},
+        ExitCase{"HostAfterHisMove", true, {"e2e4", "e7e5", "g1f3"}, 3, kWhiteResigned, kNoPrompt},
+        ExitCase{"JoinerWithAPromptNotDrawnYet",
+                 false,
+                 {"e2e4", "e7e5", nullptr},
+                 2,
+                 kBlackResigned,
+                 kPromptRaised},
+        ExitCase{"HostWithAPromptsBoxUp",
+                 true,
+                 {"e2e4", "e7e5", "g1f3"},
+                 3,
+                 kWhiteResigned,
+                 kPromptShown}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The running session as the lower layers read it, on a LAN and on the
