@@ -194,6 +194,9 @@ int WebClient::Send(std::string_view script, const std::string& query, Callback 
   request->callback = std::move(cb);
   request->anyRoom = anyRoom;
   request->login = login;
+  // A live game's start, moves and end reach the web host in the order they
+  // were sent: it takes no move of a game it does not know yet.
+  request->inOrder = script.starts_with("requests/livegames/");
   const std::string full = VerificationQuery() + (query.empty() ? "" : "&" + query);
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -222,11 +225,20 @@ void WebClient::StartThreads() {
 
 void WebClient::Work() {
   std::unique_lock<std::mutex> hold(lock_);
+  // The first queued request that may run now: any but an in-order one
+  // while another in-order one runs.
+  const auto next = [this] {
+    return std::find_if(queued_.begin(), queued_.end(), [this](const auto& request) {
+      return !request->inOrder || !inOrderRunning_;
+    });
+  };
   for (;;) {
-    wake_.wait(hold, [this] { return stopping_ || !queued_.empty(); });
+    wake_.wait(hold, [&] { return stopping_ || next() != queued_.end(); });
     if (stopping_) return;
-    std::shared_ptr<WebRequest> request = queued_.front();
-    queued_.pop_front();
+    const auto found = next();
+    std::shared_ptr<WebRequest> request = *found;
+    queued_.erase(found);
+    if (request->inOrder) inOrderRunning_ = true;
     const WebEndpoint endpoint = endpoint_;
     const WebTransportOptions options = options_;
     const WebTransportRun run = transport_;
@@ -234,6 +246,10 @@ void WebClient::Work() {
     if (!request->cancel) run(*request, endpoint, options);
     hold.lock();
     request->done = true;
+    if (request->inOrder) {
+      inOrderRunning_ = false;
+      wake_.notify_all();
+    }
   }
 }
 

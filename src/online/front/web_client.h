@@ -44,6 +44,7 @@ struct WebRequest {
   Callback callback;
   bool anyRoom = false;  // delivered in every room and state (the offline news)
   bool login = false;    // its answer carries the session token
+  bool inOrder = false;  // runs after every earlier in-order request has ended
   std::atomic<bool> cancel{false};
   bool done = false;  // under the client's lock
   std::string answer;
@@ -199,6 +200,7 @@ class WebClient {
   std::vector<std::shared_ptr<WebRequest>> pending_;  // queued, running or done, by serial
   std::vector<std::thread> threads_;
   bool stopping_ = false;
+  bool inOrderRunning_ = false;  // an in-order request is being carried out
   bool hasHost_ = false;
   WebEndpoint endpoint_;
   WebTransportOptions options_;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -434,6 +435,42 @@ TEST_F(WebClientTest, ResetDropsRunningRequestsWithoutWaitingForThem) {
   client.PollRequests();
   EXPECT_EQ(heard, 0);
   EXPECT_EQ(started.load(), kMaxWebThreads);  // a bounded number of threads ran
+}
+
+// A live game's reports are taken by the web host only in their order (a
+// move of a game it does not know yet is refused): they run one after the
+// other, while other requests go past them.
+TEST_F(WebClientTest, ALiveGamesReportsRunInTheOrderSentWhileOthersGoPast) {
+  std::mutex lock;
+  std::vector<std::string> events;
+  std::atomic<bool> release{false};
+  const auto note = [&](const std::string& event) {
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back(event);
+  };
+  client.SetTransport([&](WebRequest& request, const WebEndpoint&, const WebTransportOptions&) {
+    const std::string name = request.script.substr(request.script.rfind('/') + 1);
+    note("begin " + name);
+    // The start takes its time until the other request has gone through.
+    while (name == "sendstart.php" && !release && !request.cancel)
+      std::this_thread::sleep_for(1ms);
+    note("end " + name);
+    request.answer = "1#";
+  });
+  client.SendLiveGameStart("al", "al", "bo", 7, "s", nullptr);
+  client.SendLiveMove("al", 7, 12, 28, 100, 0, "fen", 1, nullptr);
+  client.SendLiveGameEnd("al", 7, 10, nullptr);
+  bool clans = false;
+  client.GetClans("al", [&](int, const std::string&) { clans = true; });
+  PollUntil(client, [&] { return clans; });
+  release = true;
+  PollUntil(client, [this] { return client.PendingCount() == 0; });
+  std::vector<std::string> live;
+  for (const std::string& event : events)
+    if (event.find("getclans") == std::string::npos) live.push_back(event);
+  EXPECT_EQ(live, (std::vector<std::string>{"begin sendstart.php", "end sendstart.php",
+                                            "begin sendmove.php", "end sendmove.php",
+                                            "begin sendend.php", "end sendend.php"}));
 }
 
 TEST(WebEndpointTest, HostSettingsAndTheirRefusals) {
