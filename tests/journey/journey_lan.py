@@ -213,6 +213,8 @@ def add_lab_arguments(parser, tag):
 class Walk:
     # The copies whose boards follow every move played; None: all of them.
     followers = None
+    # What the walk's own lines begin with.
+    tag = "[lan]"
 
     def __init__(self, args):
         self.args = args
@@ -229,7 +231,7 @@ class Walk:
 
     def step(self, name, action):
         start = time.monotonic()
-        print(f"[lan] {name} ...", flush=True)
+        print(f"{self.tag} {name} ...", flush=True)
         try:
             action()
         except JourneyFailed as failed:
@@ -246,7 +248,7 @@ class Walk:
             c.shot(name.replace(" ", "_"))
         took = time.monotonic() - start
         self.steps.append((name, took))
-        print(f"[lan] {name}: {took:.1f} s", flush=True)
+        print(f"{self.tag} {name}: {took:.1f} s", flush=True)
 
     # --- what a user does ------------------------------------------------------
 
@@ -775,7 +777,7 @@ class Walk:
                 self.chosen_walk()()
             except JourneyFailed:
                 if self.args.pause_on_failure:
-                    print(f"[lan] failed; the programs stay for {self.args.pause_on_failure} s: "
+                    print(f"{self.tag} failed; the programs stay for {self.args.pause_on_failure} s: "
                           + ", ".join(f"{c.user} DISPLAY={c.display} "
                                       f"QV_JOURNEY_SOCKET={c.socket_path}" for c in self.copies),
                           file=sys.stderr, flush=True)
@@ -786,7 +788,7 @@ class Walk:
                 c.stop()
             self.lab.tear_down()
         total = sum(took for _, took in self.steps)
-        print(f"[lan] passed in {total:.0f} s; screenshots in {self.args.out}")
+        print(f"{self.tag} passed in {total:.0f} s; screenshots in {self.args.out}")
 
 
 def main():

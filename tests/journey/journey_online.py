@@ -311,6 +311,8 @@ class Copy(lan.Copy):
 
 
 class Walk(lan.Walk):
+    tag = "[online]"
+
     def __init__(self, args):
         self.args = args
         self.lab = Lab(args.lab_tag)

@@ -264,6 +264,14 @@ bool LanPair::Play(Side& s, const char* move) {
   return played;
 }
 
+bool LanPair::BlackResigns() {
+  As(*b_);
+  if (!b_->controller.AskResign()) return false;
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  return true;
+}
+
 bool LanPair::Forge(std::uint16_t senderId, const std::vector<std::uint8_t>& frame) {
   CActiveSession& session = b_->front.ActiveSession();
   if (senderId == 3 && session.spectators.FindById(3) == nullptr)

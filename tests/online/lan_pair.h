@@ -121,6 +121,9 @@ class LanPair : public ::testing::Test {
   void CarryToTheOther(Side& from);
   // Plays a move on side s's board as its user would ("e2e4").
   bool Play(Side& s, const char* move);
+  // B resigns as its user would (asks, answers yes) and every frame is
+  // carried; false when B may not resign now.
+  bool BlackResigns();
   // A frame that reaches B from the member senderId: 1 the host, 3 a
   // watching member (added as a spectator), any other id a stranger.
   bool Forge(std::uint16_t senderId, const std::vector<std::uint8_t>& frame);

@@ -128,10 +128,7 @@ TEST_F(LanRatedGame, TheResultReachesTheUsersRecordAndTheNextGameStartsFromIt) {
     p->record.entries[kCategoryBlitz].winsWhite = 10;
   }
   ASSERT_TRUE(Play(*a_, "e2e4"));
-  As(*b_);
-  ASSERT_TRUE(b_->controller.AskResign());
-  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-  Pump();
+  ASSERT_TRUE(BlackResigns());
   ASSERT_EQ(a_->Game()->result, kBlackResigned);
 
   EXPECT_EQ(saves, 1);
@@ -167,10 +164,7 @@ TEST_F(LanRatedGame, AVariantGameMovesTheVariantsBlockAndItsVariantsResult) {
     p->record.entries[kCategoryVariants].rating = 1500;
   }
   ASSERT_TRUE(Play(*a_, "e2e4"));
-  As(*b_);
-  ASSERT_TRUE(b_->controller.AskResign());
-  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-  Pump();
+  ASSERT_TRUE(BlackResigns());
   ASSERT_EQ(a_->Game()->result, kBlackResigned);
 
   EXPECT_GT(variants.rating, 1500);

@@ -371,10 +371,7 @@ TEST_F(NetMenuPair, TheOpenResultBoxGreysRematchWhenTheOtherSideIsGone) {
     SCOPED_TRACE(c.name);
     StartGame();
     ASSERT_TRUE(Play(*a_, "e2e4"));
-    As(*b_);
-    ASSERT_TRUE(b_->controller.AskResign());
-    b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-    Pump();
+    ASSERT_TRUE(BlackResigns());
     Side& stayer = c.hostStays ? *a_ : *b_;
     ASSERT_TRUE(Shown(stayer, "result rematch")) << ::testing::PrintToString(stayer.boxes);
     ASSERT_TRUE(stayer.controller.ResultBoxOpen());
@@ -388,10 +385,7 @@ TEST_F(NetMenuPair, TheOpenResultBoxGreysRematchWhenTheOtherSideIsGone) {
   // Without an open box there is nothing to grey.
   StartGame();
   ASSERT_TRUE(Play(*a_, "e2e4"));
-  As(*b_);
-  ASSERT_TRUE(b_->controller.AskResign());
-  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-  Pump();
+  ASSERT_TRUE(BlackResigns());
   a_->controller.OnResultBoxClosed();
   As(*a_);
   a_->controller.OnPlayersChanged(1007, 0, 2, {});
@@ -624,10 +618,7 @@ TEST_F(NetMenuPair, AHostLeavingAFinishedGameStopsItsServer) {
   StartGame();
   a_->connection->StartOperation(9);
   ASSERT_TRUE(Play(*a_, "e2e4"));
-  As(*b_);
-  ASSERT_TRUE(b_->controller.AskResign());
-  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-  Pump();
+  ASSERT_TRUE(BlackResigns());
   ASSERT_EQ(a_->Game()->result, kBlackResigned);
   // The client leaves: its connection has no server to stop.
   b_->controller.LeaveOnlineGame();
@@ -1226,10 +1217,7 @@ TEST_F(NetMenuPair, AnExhibitionBoardThatEndsStopsItsClocksAndShowsItsResultOnBo
   ASSERT_NE(b_->controller.Simul(), nullptr);
   ASSERT_TRUE(Play(*a_, "e2e4"));
   Pump();
-  As(*b_);
-  ASSERT_TRUE(b_->controller.AskResign());
-  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-  Pump();
+  ASSERT_TRUE(BlackResigns());
   for (Side* peer : {a_.get(), b_.get()}) {
     GameRecord* game = peer->controller.Simul()->ShownGame();
     ASSERT_NE(game, nullptr);
@@ -1254,10 +1242,7 @@ TEST_F(NetMenuPair, AFinishedBoardsResultBoxGoesWhenTheHostSwitchesAway) {
   if (simul->CurrentBoardId() != 2) a_->controller.SwitchSimulBoard(2);
   ASSERT_TRUE(Play(*a_, "e2e4"));
   Pump();
-  As(*b_);
-  ASSERT_TRUE(b_->controller.AskResign());
-  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
-  Pump();
+  ASSERT_TRUE(BlackResigns());
   ASSERT_TRUE(Shown(*a_, "result Black Resigned"));
   ASSERT_TRUE(a_->controller.ResultBoxOpen());
   As(*a_);
