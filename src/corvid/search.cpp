@@ -348,13 +348,6 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
 
   int sel = params_.selectivity;
   int staticEval = inCheck ? -kInfinite : CachedEval();
-  // The pruning below judges the node by the table's score where its bound
-  // says the true score lies beyond the static evaluation on that side: a
-  // searched score is a better guess than the evaluation it started from.
-  if (!inCheck && sel > 0 && ttBound != HashTable::kNone && std::abs(ttScore) < kMateBound &&
-      (ttBound == HashTable::kExact || (ttBound == HashTable::kLower && ttScore > staticEval) ||
-       (ttBound == HashTable::kUpper && ttScore < staticEval)))
-    staticEval = ttScore;
   if (!pvNode && !inCheck && sel > 0 && excluded == kNoMove) {
     // Reverse futility: far above beta at low depth.
     int rfpDepth = 3 + sel / 2;

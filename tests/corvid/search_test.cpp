@@ -48,7 +48,7 @@ TEST(CorvidSearch, OneAndFourThreadsFindTheSameMate) {
   }
 }
 
-// The pruning near the leaves trusts the table's scores, so a search that
+// The search takes cut-offs and move order from the table, so a search that
 // starts on the table an earlier search of the same position filled (as the
 // next move of a game or a second "analyze" does) must still see the mate,
 // whether the table holds a deeper or a shallower search than the new one.
