@@ -48,6 +48,26 @@ TEST(CorvidSearch, OneAndFourThreadsFindTheSameMate) {
   }
 }
 
+// The search takes cut-offs and move order from the table, so a search that
+// starts on the table an earlier search of the same position filled (as the
+// next move of a game or a second "analyze" does) must still see the mate,
+// whether the table holds a deeper or a shallower search than the new one.
+TEST(CorvidSearch, ASearchOnAFilledTableKeepsTheMate) {
+  for (const KeyMoveCase& c : kKeyMoves) {
+    Searcher searcher(1 << 20);
+    Position pos;
+    ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
+    for (int extra : {1, 3, 5, 3, 1}) {
+      SearchLimits limits;
+      limits.maxDepth = 2 * c.moves - 1 + extra;
+      searcher.Prepare();
+      const SearchResult r = searcher.Run(pos, limits, pos.SideToMove(), [](const std::string&) {});
+      EXPECT_EQ(MoveToText(r.best), c.move) << c.fen << " to depth " << limits.maxDepth;
+      EXPECT_EQ(r.score, kMate - (2 * c.moves - 1)) << c.fen << " to depth " << limits.maxDepth;
+    }
+  }
+}
+
 TEST(CorvidSearch, AnalysisOnSeveralCoresShowsTheMate) {
   SessionBounds bounds;
   bounds.maxNodes = 300000;
