@@ -1,6 +1,7 @@
 #include "corvid/search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -69,49 +70,62 @@ HashTable::Entry HashTable::Unpack(uint64_t data) {
 
 void HashTable::Resize(size_t bytes) {
   size_t n = 1;
-  while (n * 2 * sizeof(Slot) <= bytes)
+  while (n * 2 * sizeof(Bucket) <= bytes)
     n *= 2;
-  if (n < 256) n = 256;
-  table_ = std::make_unique<Slot[]>(n);
+  if (n < 64) n = 64;
+  table_ = std::make_unique<Bucket[]>(n);
   size_ = n;
   mask_ = n - 1;
 }
 
 void HashTable::Clear() {
-  for (size_t i = 0; i < size_; ++i) {
-    table_[i].check.store(0, std::memory_order_relaxed);
-    table_[i].data.store(0, std::memory_order_relaxed);
-  }
+  for (size_t i = 0; i < size_; ++i)
+    for (Slot& slot : table_[i].slots) {
+      slot.check.store(0, std::memory_order_relaxed);
+      slot.data.store(0, std::memory_order_relaxed);
+    }
 }
 
 bool HashTable::Probe(uint64_t key, Entry& out) const {
   if (size_ == 0) return false;
-  const Slot& slot = table_[key & mask_];
-  uint64_t data = slot.data.load(std::memory_order_relaxed);
-  if ((slot.check.load(std::memory_order_relaxed) ^ data) != key) return false;
-  out = Unpack(data);
-  return (out.flags & 3) != 0;
+  for (const Slot& slot : table_[key & mask_].slots) {
+    uint64_t data = slot.data.load(std::memory_order_relaxed);
+    if ((slot.check.load(std::memory_order_relaxed) ^ data) != key) continue;
+    out = Unpack(data);
+    if ((out.flags & 3) != 0) return true;
+  }
+  return false;
 }
 
 void HashTable::Store(uint64_t key, Move move, int score, int depth, Bound bound) {
   if (size_ == 0) return;
-  Slot& slot = table_[key & mask_];
-  uint64_t oldData = slot.data.load(std::memory_order_relaxed);
-  bool sameKey = (slot.check.load(std::memory_order_relaxed) ^ oldData) == key;
-  Entry old = Unpack(oldData);
+  Bucket& bucket = table_[key & mask_];
   uint8_t age = age_.load(std::memory_order_relaxed);
-  if (!sameKey && (old.flags & 3) && (old.flags >> 2) == age && old.depth > depth + 2 &&
-      bound != kExact)
-    return;
-  if (sameKey && move == kNoMove) move = old.move;
+  // The position's own slot if it has one, else the one least worth keeping.
+  Slot* target = nullptr;
+  int leastWorth = INT_MAX;
+  for (Slot& slot : bucket.slots) {
+    uint64_t oldData = slot.data.load(std::memory_order_relaxed);
+    Entry old = Unpack(oldData);
+    if ((slot.check.load(std::memory_order_relaxed) ^ oldData) == key) {
+      if (move == kNoMove) move = old.move;
+      target = &slot;
+      break;
+    }
+    int worth = (old.flags & 3) == 0 ? INT_MIN : old.depth - 8 * ((age - (old.flags >> 2)) & 63);
+    if (worth < leastWorth) {
+      leastWorth = worth;
+      target = &slot;
+    }
+  }
   Entry e;
   e.move = move;
   e.score = int16_t(score);
   e.depth = int8_t(std::clamp(depth, -1, 127));
   e.flags = uint8_t((age << 2) | bound);
   uint64_t data = Pack(e);
-  slot.data.store(data, std::memory_order_relaxed);
-  slot.check.store(key ^ data, std::memory_order_relaxed);
+  target->data.store(data, std::memory_order_relaxed);
+  target->check.store(key ^ data, std::memory_order_relaxed);
 }
 
 // A helper of a multi-threaded search: a searcher on the main one's table, its

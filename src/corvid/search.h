@@ -24,6 +24,11 @@ constexpr int kMateBound = 9100;  // |score| >= this is a mate score
 constexpr int kInfinite = 30000;
 constexpr int kMaxPly = 128;
 
+// The table is made of 64-byte buckets of four slots; a position's key picks
+// its bucket by its low bits and may stand in any of the four slots. A new
+// position takes the slot worth least to keep: an empty one, else the one
+// whose depth less eight plies for each search since it was written is
+// lowest, so old entries make way before deep ones of the search under way.
 // Threads read and write the table without a lock: each slot keeps its data
 // word and the key xor that word, so a slot torn by two writers no longer
 // matches its key and reads as empty.
@@ -48,10 +53,15 @@ class HashTable {
     std::atomic<uint64_t> check{0};  // key ^ data
     std::atomic<uint64_t> data{0};
   };
+  static constexpr int kSlotsPerBucket = 4;
+  struct alignas(64) Bucket {
+    Slot slots[kSlotsPerBucket];
+  };
+  static_assert(sizeof(Bucket) == 64);
   static uint64_t Pack(const Entry& e);
   static Entry Unpack(uint64_t data);
-  std::unique_ptr<Slot[]> table_;
-  size_t size_ = 0;
+  std::unique_ptr<Bucket[]> table_;
+  size_t size_ = 0;  // buckets, a power of two
   size_t mask_ = 0;
   std::atomic<uint8_t> age_{0};
 };
