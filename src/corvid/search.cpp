@@ -36,11 +36,6 @@ int FromTable(int score, int ply) {
 
 const int kVictimValue[7] = {100, 320, 330, 500, 950, 0, 0};
 
-// Root aspiration: the first window's half-width around the last iteration's
-// score, and the step's growth after each failure (in halves: 3 = x1.5).
-constexpr int kAspirationStart = 12;
-constexpr int kAspirationGrowthHalves = 3;
-
 uint64_t MateSalt(int depth) {
   uint64_t z = 0xA5A5F00DCAFEULL * uint64_t(depth + 1);
   z = (z ^ (z >> 29)) * 0xBF58476D1CE4E5B9ULL;
@@ -654,7 +649,7 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
       rm.prevScore = rm.score == -kInfinite ? rm.prevScore : rm.score;
     for (int pvIdx = 0; pvIdx < multiPv; ++pvIdx) {
       int alpha = -kInfinite, beta = kInfinite;
-      int delta = kAspirationStart;
+      int delta = 20;
       int prev = root_[pvIdx].prevScore;
       if (depth >= 5 && multiPv == 1 && std::abs(prev) < kMateBound) {
         alpha = prev - delta;
@@ -675,7 +670,7 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
         } else {
           break;
         }
-        delta = delta * kAspirationGrowthHalves / 2;
+        delta += delta;
         if (delta > 600) {
           alpha = -kInfinite;
           beta = kInfinite;
