@@ -82,7 +82,9 @@ enum WeightIndex : int {
   kWThreatMinorEg,
   kWThreatRookMg,  // per enemy queen our rooks hit
   kWThreatRookEg,
-  kWTempo,  // for the side to move
+  kWHangingMg,  // per enemy knight, bishop, rook or queen we attack (not with a pawn)
+  kWHangingEg,  // and no enemy piece or pawn guards
+  kWTempo,      // for the side to move
   kWeightCount
 };
 

@@ -249,5 +249,61 @@ TEST(CorvidEval, ConnectedPawnsCountByRank) {
   }
 }
 
+// A loose piece: an enemy knight, bishop, rook or queen that we attack and that
+// no enemy piece or pawn guards. With the hanging weights raised by 40 (middlegame
+// and ending alike) each loose piece of Black's adds 40 for White, the same
+// position with the colours exchanged as much; both sides keep a pawn, so no
+// drawish scaling. A piece one of our pawns hits is the pawn threat's alone.
+TEST(CorvidEval, LoosePiecesCountOnceEach) {
+  struct Case {
+    const char* fen;
+    int gain;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"4k3/p7/8/8/2n5/8/7P/2R1K3 w - - 0 1", 40, "Rc1 hits the unguarded knight"},
+      {"4k3/p7/8/1p6/2n5/8/7P/2R1K3 w - - 0 1", 0, "b5 guards the knight"},
+      {"4k3/p2n4/8/8/8/8/7P/3RK3 w - - 0 1", 0, "the king guards the knight"},
+      {"4k3/p7/8/8/2q5/8/7P/2RK4 w - - 0 1", 40, "a queen counts like a knight"},
+      {"4k3/p7/8/8/2n5/1P6/8/4K3 w - - 0 1", 0, "b3 hits it: the pawn threat"},
+      {"4k3/p7/8/7b/2n5/8/7P/2RBK3 w - - 0 1", 80, "Rc1 and Bd1 hit one each"},
+      {"4k3/8/8/8/2p5/8/7P/2R1K3 w - - 0 1", 0, "a pawn is never loose"},
+      {"4k3/p7/8/8/2n5/8/5K1P/8 w - - 0 1", 0, "nothing of White's reaches c4"},
+      {"4k3/p7/8/8/8/8/3n3P/4K3 w - - 0 1", 40, "the white king hits d2"},
+      {"4k3/p7/8/8/2n5/4N3/7P/4K3 w - - 0 1", 0, "Ne3 and Nc4 hit each other"},
+  };
+  const std::vector<int> base(kEvalWeights, kEvalWeights + kWeightCount);
+  std::vector<int> raised = base;
+  raised[size_t(kWHangingMg)] += 40;
+  raised[size_t(kWHangingEg)] += 40;
+  Evaluator before, after;
+  after.SetWeights(raised.data());
+  before.Configure(Params(), kWhite, 0);
+  after.Configure(Params(), kWhite, 0);
+  for (const Case& c : cases)
+    for (const std::string& fen : {std::string(c.fen), MirrorFen(c.fen)}) {
+      Position pos;
+      ASSERT_TRUE(pos.SetFen(fen)) << fen;
+      EXPECT_EQ(after.Evaluate(pos) - before.Evaluate(pos), c.gain) << c.why << ": " << fen;
+    }
+
+  // The term counts under the attacking side's mobility share: doubling the
+  // engine's own mobility doubles it when the engine plays White, and leaves
+  // it when the engine plays Black (Black has nothing loose to hit).
+  Position pos;
+  ASSERT_TRUE(pos.SetFen(cases[0].fen));
+  Params p;
+  p.weight[0][kMobility] = 200;
+  auto gain = [&](int own) {
+    Evaluator b, a;
+    a.SetWeights(raised.data());
+    b.Configure(p, own, 0);
+    a.Configure(p, own, 0);
+    return a.Evaluate(pos) - b.Evaluate(pos);
+  };
+  EXPECT_EQ(gain(kWhite), 80);
+  EXPECT_EQ(gain(kBlack), 40);
+}
+
 }  // namespace
 }  // namespace corvid
