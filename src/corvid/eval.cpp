@@ -148,8 +148,6 @@ const char* WeightName(int index) {
       {kWThreatMinorEg, 1, "threat_minor_eg"},
       {kWThreatRookMg, 1, "threat_rook_mg"},
       {kWThreatRookEg, 1, "threat_rook_eg"},
-      {kWHangingMg, 1, "hanging_mg"},
-      {kWHangingEg, 1, "hanging_eg"},
       {kWTempo, 1, "tempo"},
   };
   static const std::array<std::string, kWeightCount> kNames = [] {
@@ -199,8 +197,7 @@ void Evaluator::Configure(const Params& p, int ownColor, uint64_t noiseSeed) {
   seed_ = noiseSeed;
 }
 
-int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut,
-                         AttackMaps& attacks) const {
+int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) const {
   const int* W = weights_;
   int them = c ^ 1;
   Bitboard occ = pos.AllOccupied();
@@ -284,7 +281,6 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut,
   const Bitboard rookChecks = RookAttacks(enemyKing, occ) & checkSafe;
   const Bitboard knightChecks = KnightAttacks(enemyKing) & checkSafe;
   Bitboard minorAttacks = 0, rookAttacks = 0;
-  Bitboard allAttacks = ownPawnAttacks | KingAttacks(pos.KingSquare(c));
   for (int type = kKnight; type <= kQueen; ++type) {
     for (Bitboard b = pos.Pieces(c, type); b;) {
       int sq = PopLsb(b);
@@ -295,7 +291,6 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut,
       int cd = CentreDistance(sq);
       if (type == kKnight || type == kBishop) minorAttacks |= att;
       if (type == kRook) rookAttacks |= att;
-      allAttacks |= att;
       centreHits |= att & kCentreSquares;
       switch (type) {
         case kKnight:
@@ -375,8 +370,6 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut,
       byPawn * W[kWThreatPawnMg] + byMinor * W[kWThreatMinorMg] + byRook * W[kWThreatRookMg];
   mobility[1] +=
       byPawn * W[kWThreatPawnEg] + byMinor * W[kWThreatMinorEg] + byRook * W[kWThreatRookEg];
-  attacks.all = allAttacks;
-  attacks.pawns = ownPawnAttacks;
   centre[0] += PopCount(centreHits) * W[kWCentreControl];
   centre[0] += PopCount(ownPawnAttacks & kWideCentre) * W[kWWideCentre];
 
@@ -434,23 +427,8 @@ int Evaluator::Evaluate(const Position& pos) const {
       phase += kPhaseWeight[t] * PopCount(pos.Pieces(c, t));
   phase = std::min(phase, 24);
   int mg[2], eg[2];
-  AttackMaps attacks[2];
-  SideScore(pos, kWhite, mg[0], eg[0], attacks[0]);
-  SideScore(pos, kBlack, mg[1], eg[1], attacks[1]);
-  // Loose pieces: an enemy knight, bishop, rook or queen that we attack and that
-  // nothing of theirs guards must move or be guarded. One hit by a pawn is
-  // counted by the pawn threat already, guarded or not. Scored with the
-  // threats, under the side's mobility share.
-  const int* W = weights_;
-  for (int c = 0; c < 2; ++c) {
-    int them = c ^ 1;
-    Bitboard pieces = pos.Occupied(them) & ~pos.Pieces(them, kPawn) & ~pos.Pieces(them, kKing);
-    int loose = PopCount(pieces & attacks[c].all & ~attacks[c].pawns & ~attacks[them].all);
-    if (!loose) continue;
-    int scale = weight_[c][kMobility] * mobilityScale_[c] / 100;
-    mg[c] += loose * W[kWHangingMg] * scale / 100;
-    eg[c] += loose * W[kWHangingEg] * scale / 100;
-  }
+  SideScore(pos, kWhite, mg[0], eg[0]);
+  SideScore(pos, kBlack, mg[1], eg[1]);
   int mgScore = mg[0] - mg[1];
   int egScore = eg[0] - eg[1];
   int score = (mgScore * phase + egScore * (24 - phase)) / 24;

@@ -38,11 +38,7 @@ class Evaluator {
   int PieceValue(int color, int type) const { return mgValue_[color][type]; }
 
  private:
-  // The squares one side attacks: with everything, and with its pawns alone.
-  struct AttackMaps {
-    Bitboard all = 0, pawns = 0;
-  };
-  int SideScore(const Position& pos, int c, int& mg, int& eg, AttackMaps& attacks) const;
+  int SideScore(const Position& pos, int c, int& mg, int& eg) const;
   const int* weights_ = kEvalWeights;
   int mgValue_[2][6] = {};
   int egValue_[2][6] = {};

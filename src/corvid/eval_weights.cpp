@@ -297,8 +297,6 @@ const int kEvalWeights[kWeightCount] = {
     30,   // threat_minor_eg
     30,   // threat_rook_mg
     20,   // threat_rook_eg
-    30,   // hanging_mg
-    20,   // hanging_eg
     2,    // tempo
 };
 

@@ -82,9 +82,7 @@ enum WeightIndex : int {
   kWThreatMinorEg,
   kWThreatRookMg,  // per enemy queen our rooks hit
   kWThreatRookEg,
-  kWHangingMg,  // per enemy knight, bishop, rook or queen we attack (not with a pawn)
-  kWHangingEg,  // and no enemy piece or pawn guards
-  kWTempo,      // for the side to move
+  kWTempo,  // for the side to move
   kWeightCount
 };
 
