@@ -552,6 +552,9 @@ TEST(CorvidProtocol, RefusesWhatIsNoChessPositionAndKeepsItsOwn) {
     ASSERT_TRUE(e.Started());
     const std::vector<std::string> answers = AnswersTo(e, c.lines);
     EXPECT_EQ(answers, std::vector<std::string>{"tellusererror Illegal position"}) << c.what;
+    // A second a move: with the default clock a lone rook's mate is thought
+    // over for most of the wait below.
+    e.Send("st 1");
     e.Send("go");
     std::string move;
     ASSERT_TRUE(e.WaitFor("move ", move, 20000)) << c.what;
