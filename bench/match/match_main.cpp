@@ -263,6 +263,9 @@ Personality* EnginePersonality(const Engine& engine) {
   auto* p = new Personality;
   if (!engine.personalityFile.empty()) {
     ReadPersonalityFile(engine.personalityFile, *p);  // checked when the options were read
+    // No thinking on the opponent's time: the games share their processors,
+    // and a pondering engine would take the other one's.
+    p->pondering = 0;
     return p;
   }
   p->kind = kKindXboardEngine;

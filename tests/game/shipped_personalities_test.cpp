@@ -97,5 +97,24 @@ TEST(ShippedPersonalities, TheNamedOnesFillTheirRoles) {
   }
 }
 
+// The ladder: a personality rated higher never searches less deep, and never
+// plays at a strength more than a few points below one rated lower (the own
+// touches of the named characters live in the other settings). A higher-rated
+// master capped at a shallower depth loses most games to the one below him.
+TEST(ShippedPersonalities, NoneRatedHigherSearchesShallowerOrPlaysMuchWeaker) {
+  const auto all = Shipped();
+  std::vector<std::pair<std::string, Personality>> ladder(all.begin(), all.end());
+  std::stable_sort(ladder.begin(), ladder.end(), [](const auto& a, const auto& b) {
+    return a.second.baseRating < b.second.baseRating;
+  });
+  for (size_t i = 1; i < ladder.size(); ++i) {
+    const auto& [lowName, low] = ladder[i - 1];
+    const auto& [highName, high] = ladder[i];
+    EXPECT_GE(high.maxSearchDepth(), low.maxSearchDepth()) << highName << " below " << lowName;
+    EXPECT_GE(high.styleWords[kStrengthOfPlay], low.styleWords[kStrengthOfPlay] - 5)
+        << highName << " below " << lowName;
+  }
+}
+
 }  // namespace
 }  // namespace qv
