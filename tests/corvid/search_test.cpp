@@ -68,6 +68,31 @@ TEST(CorvidSearch, ASearchOnAFilledTableKeepsTheMate) {
   }
 }
 
+// Every personality's search sees these mates once its depth covers the
+// line: the full-width one (selectivity 0) at the mate's own length in plies,
+// the selective ones, which extend fewer checks and prune near the leaves,
+// one ply later at most. The first line starts with a knight check the pawn
+// takes and ends with a capture that mates, which the quiescence search must
+// not drop when the side is far behind.
+TEST(CorvidSearch, EverySelectivityFindsTheMateAtItsDepth) {
+  for (int selectivity : {0, 6, 16}) {
+    for (const KeyMoveCase& c : kKeyMoves) {
+      Params params;
+      params.selectivity = selectivity;
+      Searcher searcher(1 << 20);
+      searcher.SetParams(params);
+      Position pos;
+      ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
+      SearchLimits limits;
+      limits.maxDepth = 2 * c.moves - 1 + (selectivity > 0 ? 1 : 0);
+      searcher.Prepare();
+      const SearchResult r = searcher.Run(pos, limits, pos.SideToMove(), [](const std::string&) {});
+      EXPECT_EQ(MoveToText(r.best), c.move) << c.fen << " at selectivity " << selectivity;
+      EXPECT_EQ(r.score, kMate - (2 * c.moves - 1)) << c.fen << " at selectivity " << selectivity;
+    }
+  }
+}
+
 TEST(CorvidSearch, AnalysisOnSeveralCoresShowsTheMate) {
   SessionBounds bounds;
   bounds.maxNodes = 300000;
