@@ -286,22 +286,13 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
   Move bestMove = kNoMove;
   for (int i = 0; i < list.count; ++i) {
     Move m = PickNext(list, i);
-    bool futile = false;
     if (!inCheck) {
       if (list.scores[i] < 0) break;  // losing captures and under-promotions
       int victim = pos.PieceOn(ToSq(m));
       int gain = victim != kNoPiece ? kVictimValue[TypeOf(victim)] : 100;
-      futile = !PromoOf(m) && standPat + gain + 200 < alpha;
-      if (futile && params_.selectivity == 0) continue;
+      if (!PromoOf(m) && standPat + gain + 200 < alpha) continue;
     }
     if (!pos.MakeMove(m)) continue;
-    // The selective search extends only the checks that keep material, so a
-    // capture that checks stays here even when it cannot lift the score: it
-    // may mate.
-    if (futile && !pos.InCheck()) {
-      pos.UnmakeMove();
-      continue;
-    }
     int score = -Quiesce(-beta, -alpha, ply + 1);
     pos.UnmakeMove();
     if (stop_) return 0;
@@ -346,11 +337,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   beta = std::min(beta, kMate - ply - 1);
   if (alpha >= beta) return alpha;
   bool inCheck = pos.InCheck();
-  // The full-width search extends every node in check; the selective one
-  // extends only the checks that do not lose material (the move loop below),
-  // and leaves a check at the horizon to the quiescence search, which tries
-  // every evasion.
-  if (inCheck && params_.selectivity == 0 && ply < 2 * rootDepth_ + 8) ++depth;
+  if (inCheck && ply < 2 * rootDepth_ + 8) ++depth;
   if (depth <= 0) return Quiesce(alpha, beta, ply);
   if (ply >= kMaxPly) return CachedEval();
   ++nodes_;
@@ -464,17 +451,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
         continue;
       }
     }
-    // A check that does not lose material by exchange is searched one ply
-    // deeper, within the same bound on the line's length as the full-width
-    // search's extension. A singular hash move that checks gets one ply, not two.
-    int extension = m == ttMove ? singularExtension : 0;
-    if (givesCheck && sel > 0 && ply + 1 < 2 * rootDepth_ + 8) {
-      pos.UnmakeMove();  // the exchange is judged on the board before the move
-      bool keepsMaterial = pos.See(m) >= 0;
-      pos.MakeMove(m);
-      if (keepsMaterial) extension = std::min(1, extension + 1);
-    }
-    int newDepth = depth - 1 + extension;
+    int newDepth = depth - 1 + (m == ttMove ? singularExtension : 0);
     int score;
     if (legal == 1) {
       score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove, !pvNode && !cutNode);
@@ -534,25 +511,21 @@ int Searcher::RootSearch(int depth, int alpha, int beta, int pvIdx) {
     RootMove& rm = root_[i];
     rootIndex_ = int(i);
     rootMoveNow_ = rm.move;
-    bool keepsMaterial = params_.selectivity > 0 && pos.See(rm.move) >= 0;
     pos.MakeMove(rm.move);
-    // A check that does not lose material by exchange is searched one ply
-    // deeper (as in SearchNode's move loop).
-    int newDepth = depth - 1 + (keepsMaterial && pos.InCheck() ? 1 : 0);
     int score;
     if (i == size_t(pvIdx)) {
-      score = -SearchNode(newDepth, -beta, -alpha, 1, true, kNoMove, false);
+      score = -SearchNode(depth - 1, -beta, -alpha, 1, true, kNoMove, false);
     } else {
       int r = 0;
       bool quiet = pos.CapturedPieceOfLast() == kNoPiece && !PromoOf(rm.move);
       if (depth >= 4 && quiet && !pos.InCheck() && lmrScale_ > 0 && i >= 4)
         r = std::clamp(gReduction[std::min(depth, 63)][std::min(int(i), 63)] * lmrScale_ / 100 - 1,
                        0, depth - 2);
-      score = -SearchNode(newDepth - r, -alpha - 1, -alpha, 1, true, kNoMove, true);
+      score = -SearchNode(depth - 1 - r, -alpha - 1, -alpha, 1, true, kNoMove, true);
       if (score > alpha && r > 0)
-        score = -SearchNode(newDepth, -alpha - 1, -alpha, 1, true, kNoMove, true);
+        score = -SearchNode(depth - 1, -alpha - 1, -alpha, 1, true, kNoMove, true);
       if (score > alpha && score < beta)
-        score = -SearchNode(newDepth, -beta, -alpha, 1, true, kNoMove, false);
+        score = -SearchNode(depth - 1, -beta, -alpha, 1, true, kNoMove, false);
     }
     pos.UnmakeMove();
     if (stop_) return bestScore;

@@ -70,10 +70,9 @@ TEST(CorvidSearch, ASearchOnAFilledTableKeepsTheMate) {
 
 // Every personality's search sees these mates once its depth covers the
 // line: the full-width one (selectivity 0) at the mate's own length in plies,
-// the selective ones, which extend fewer checks and prune near the leaves,
-// one ply later at most. The first line starts with a knight check the pawn
-// takes and ends with a capture that mates, which the quiescence search must
-// not drop when the side is far behind.
+// the selective ones, which prune near the leaves, one ply later at most. The
+// first line starts with a knight check the pawn takes and ends with a capture
+// that mates while the side is far behind.
 TEST(CorvidSearch, EverySelectivityFindsTheMateAtItsDepth) {
   for (int selectivity : {0, 6, 16}) {
     for (const KeyMoveCase& c : kKeyMoves) {
