@@ -27,23 +27,29 @@ const KeyMoveCase kKeyMoves[] = {
     {"3r1r1k/1p3p1p/p2p4/4n1NN/6bQ/1BPq4/P3p1PP/1R5K w - - 0 1", 3, "g5f7"},
 };
 
+// Searches a key-move position to maxDepth with the searcher's settings and
+// expects the key move and the mate's length; `how` names the run in failures.
+void ExpectKeyMate(Searcher& searcher, const KeyMoveCase& c, int maxDepth, const std::string& how) {
+  Position pos;
+  ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
+  SearchLimits limits;
+  limits.maxDepth = maxDepth;
+  searcher.Prepare();
+  const SearchResult r = searcher.Run(pos, limits, pos.SideToMove(), [](const std::string&) {});
+  EXPECT_EQ(MoveToText(r.best), c.move) << c.fen << how;
+  EXPECT_EQ(r.score, kMate - (2 * c.moves - 1)) << c.fen << how;
+  // The position the caller handed over is left as it was.
+  Position fresh;
+  ASSERT_TRUE(fresh.SetFen(c.fen));
+  EXPECT_EQ(pos.Key(), fresh.Key()) << c.fen << how;
+}
+
 TEST(CorvidSearch, OneAndFourThreadsFindTheSameMate) {
   for (const KeyMoveCase& c : kKeyMoves) {
     for (int threads : {1, 4}) {
       Searcher searcher(1 << 20);
       searcher.SetThreads(threads);
-      Position pos;
-      ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
-      SearchLimits limits;
-      limits.maxDepth = 2 * c.moves + 3;
-      searcher.Prepare();
-      const SearchResult r = searcher.Run(pos, limits, pos.SideToMove(), [](const std::string&) {});
-      EXPECT_EQ(MoveToText(r.best), c.move) << c.fen << " on " << threads << " threads";
-      EXPECT_EQ(r.score, kMate - (2 * c.moves - 1)) << c.fen << " on " << threads << " threads";
-      // The position the caller handed over is left as it was.
-      Position fresh;
-      ASSERT_TRUE(fresh.SetFen(c.fen));
-      EXPECT_EQ(pos.Key(), fresh.Key());
+      ExpectKeyMate(searcher, c, 2 * c.moves + 3, " on " + std::to_string(threads) + " threads");
     }
   }
 }
@@ -55,15 +61,9 @@ TEST(CorvidSearch, OneAndFourThreadsFindTheSameMate) {
 TEST(CorvidSearch, ASearchOnAFilledTableKeepsTheMate) {
   for (const KeyMoveCase& c : kKeyMoves) {
     Searcher searcher(1 << 20);
-    Position pos;
-    ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
     for (int extra : {1, 3, 5, 3, 1}) {
-      SearchLimits limits;
-      limits.maxDepth = 2 * c.moves - 1 + extra;
-      searcher.Prepare();
-      const SearchResult r = searcher.Run(pos, limits, pos.SideToMove(), [](const std::string&) {});
-      EXPECT_EQ(MoveToText(r.best), c.move) << c.fen << " to depth " << limits.maxDepth;
-      EXPECT_EQ(r.score, kMate - (2 * c.moves - 1)) << c.fen << " to depth " << limits.maxDepth;
+      const int depth = 2 * c.moves - 1 + extra;
+      ExpectKeyMate(searcher, c, depth, " to depth " + std::to_string(depth));
     }
   }
 }
@@ -80,14 +80,8 @@ TEST(CorvidSearch, EverySelectivityFindsTheMateAtItsDepth) {
       params.selectivity = selectivity;
       Searcher searcher(1 << 20);
       searcher.SetParams(params);
-      Position pos;
-      ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
-      SearchLimits limits;
-      limits.maxDepth = 2 * c.moves - 1 + (selectivity > 0 ? 1 : 0);
-      searcher.Prepare();
-      const SearchResult r = searcher.Run(pos, limits, pos.SideToMove(), [](const std::string&) {});
-      EXPECT_EQ(MoveToText(r.best), c.move) << c.fen << " at selectivity " << selectivity;
-      EXPECT_EQ(r.score, kMate - (2 * c.moves - 1)) << c.fen << " at selectivity " << selectivity;
+      ExpectKeyMate(searcher, c, 2 * c.moves - 1 + (selectivity > 0 ? 1 : 0),
+                    " at selectivity " + std::to_string(selectivity));
     }
   }
 }

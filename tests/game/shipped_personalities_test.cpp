@@ -107,12 +107,17 @@ TEST(ShippedPersonalities, NoneRatedHigherSearchesShallowerOrPlaysMuchWeaker) {
   std::stable_sort(ladder.begin(), ladder.end(), [](const auto& a, const auto& b) {
     return a.second.baseRating < b.second.baseRating;
   });
+  // Against the strongest of all those rated lower, not just the neighbour, so
+  // that small steps down cannot add up along the ladder.
+  size_t strongest = 0;
   for (size_t i = 1; i < ladder.size(); ++i) {
     const auto& [lowName, low] = ladder[i - 1];
     const auto& [highName, high] = ladder[i];
     EXPECT_GE(high.maxSearchDepth(), low.maxSearchDepth()) << highName << " below " << lowName;
-    EXPECT_GE(high.styleWords[kStrengthOfPlay], low.styleWords[kStrengthOfPlay] - 5)
-        << highName << " below " << lowName;
+    const auto& [strongName, strong] = ladder[strongest];
+    EXPECT_GE(high.styleWords[kStrengthOfPlay], strong.styleWords[kStrengthOfPlay] - 5)
+        << highName << " below " << strongName;
+    if (high.styleWords[kStrengthOfPlay] > strong.styleWords[kStrengthOfPlay]) strongest = i;
   }
 }
 
