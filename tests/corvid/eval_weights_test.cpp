@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "corvid/eval.h"
@@ -169,6 +171,23 @@ TEST(CorvidWeights, ARidgePenaltyHoldsTheWeightsAtTheirPrior) {
       EXPECT_EQ(weights, start);
     }
   }
+}
+
+// A line met again, in the same file or a later one, is read once; a line
+// without a result is no sample and no repeat.
+TEST(CorvidWeights, RepeatedLinesAreReadOnce) {
+  const std::string a = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;0.5", b = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;1",
+                    c = "4k3/8/8/3P4/8/8/8/4K3 b - - 0 1;0";
+  std::unordered_set<std::string> seen;
+  std::vector<Sample> out;
+  std::istringstream first(a + "\n" + b + "\n" + a + "\nnot a sample\nnot a sample\n");
+  EXPECT_EQ(ReadSamples(first, out, seen), 1u);
+  std::istringstream second(b + "\n" + c + "\n" + a + "\n");
+  EXPECT_EQ(ReadSamples(second, out, seen), 2u);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].result, 0.5);
+  EXPECT_EQ(out[1].result, 1);  // the same position with another result is another sample
+  EXPECT_EQ(out[2].result, 0);
 }
 
 // Whole runs of lines go to the held-out set, one run in ten.

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "corvid/eval_weights.h"
@@ -114,17 +115,17 @@ int Tune(const Args& args) {
     }
   }
   std::vector<corvid_tune::Sample> samples, heldOut;
+  std::unordered_set<std::string> seen;
+  size_t repeats = 0;
   for (const std::string& path : List(dataPath)) {
     std::ifstream in(path);
     if (!in) {
       std::cerr << "corvid_tuner tune: cannot read " << path << "\n";
       return 1;
     }
-    for (std::string line; std::getline(in, line);) {
-      corvid_tune::Sample s;
-      if (corvid_tune::ParseSample(line, s)) samples.push_back(std::move(s));
-    }
+    repeats += corvid_tune::ReadSamples(in, samples, seen);
   }
+  if (repeats) std::cerr << repeats << " repeated lines left out\n";
   const long long block = args.Number("--hold-out", 0);
   if (block > 0) {
     std::vector<corvid_tune::Sample> fit;

@@ -27,6 +27,21 @@ bool ParseSample(const std::string& line, Sample& out) {
   return out.pos.SetFen(line.substr(0, semi));
 }
 
+size_t ReadSamples(std::istream& in, std::vector<Sample>& out,
+                   std::unordered_set<std::string>& seen) {
+  size_t repeats = 0;
+  for (std::string line; std::getline(in, line);) {
+    Sample s;
+    if (!ParseSample(line, s)) continue;
+    if (!seen.insert(line).second) {
+      ++repeats;
+      continue;
+    }
+    out.push_back(std::move(s));
+  }
+  return repeats;
+}
+
 double ExpectedScore(double score, double k) {
   return 1.0 / (1.0 + std::pow(10.0, -k * score / 400.0));
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "corvid/position.h"
@@ -20,6 +22,13 @@ struct Sample {
 
 // Reads a "FEN;result" line; false for anything else.
 bool ParseSample(const std::string& line, Sample& out);
+// Appends the positions of a file of such lines to `out`, skipping any line
+// `seen` already holds (from this file or an earlier one) and adding the new
+// ones to it: a position counted twice would weigh double in the fit, and its
+// copies could fall on both sides of the held-out split. Returns the number
+// of repeats skipped.
+size_t ReadSamples(std::istream& in, std::vector<Sample>& out,
+                   std::unordered_set<std::string>& seen);
 
 // The expected score of an evaluation of `score` centipawns, for scale k.
 double ExpectedScore(double score, double k);
