@@ -14,6 +14,7 @@ const int kMgBase[6] = {85, 325, 335, 490, 975, 0};
 const int kPhaseWeight[6] = {0, 1, 1, 2, 4, 0};
 
 const Bitboard kFileA = 0x0101010101010101ULL;
+const Bitboard kDarkSquares = 0xAA55AA55AA55AA55ULL;
 const Bitboard kCentreSquares = Bit(27) | Bit(28) | Bit(35) | Bit(36);
 const Bitboard kWideCentre = 0x00003C3C3C3C0000ULL;
 
@@ -446,6 +447,14 @@ int Evaluator::Evaluate(const Position& pos) const {
     else if (extra < 400)
       score /= 4;
   }
+  // Bishops of opposite colours and nothing else but pawns: each bishop holds the
+  // squares the other cannot reach, so the side with more pawns seldom wins.
+  const Bitboard bishops = pos.Pieces(kWhite, kBishop) | pos.Pieces(kBlack, kBishop);
+  if (PopCount(pos.Pieces(kWhite, kBishop)) == 1 && PopCount(pos.Pieces(kBlack, kBishop)) == 1 &&
+      PopCount(bishops & kDarkSquares) == 1 &&
+      (pos.AllOccupied() & ~bishops & ~pos.Pieces(kWhite, kPawn) & ~pos.Pieces(kBlack, kPawn)) ==
+          (Bit(pos.KingSquare(kWhite)) | Bit(pos.KingSquare(kBlack))))
+    score /= 4;
   if (noise_) {
     uint64_t h = Mix(pos.Key() ^ seed_);
     score += int(h % uint64_t(2 * noise_ + 1)) - noise_;

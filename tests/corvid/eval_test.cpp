@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvid/eval.h"
+#include "corvid/eval_weights.h"
 #include "corvid/position.h"
 
 namespace corvid {
@@ -46,6 +47,7 @@ const char* kPositions[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1",
     "4k3/1P6/8/3p4/8/8/6PP/4K3 w - - 0 1",
+    "6k1/5pp1/2b5/8/8/P3B3/5PPP/6K1 w - - 0 1",
 };
 
 TEST(CorvidEval, DefaultWeightsScoreMirroredPositionsAlike) {
@@ -59,6 +61,38 @@ TEST(CorvidEval, DefaultWeightsScoreMirroredPositionsAlike) {
       ASSERT_TRUE(b.SetFen(MirrorFen(fen))) << MirrorFen(fen);
       EXPECT_EQ(eval.Evaluate(a), eval.Evaluate(b)) << fen;
     }
+  }
+}
+
+// White two pawns up with bishops of opposite colours and nothing else is near
+// a draw: scored well below the same pawns with bishops of one colour. With a
+// knight each beside the bishops the extra pawns count in full again.
+TEST(CorvidEval, OppositeBishopsAloneScoreNearADraw) {
+  struct Case {
+    const char* opposite;
+    const char* sameColour;
+    bool nearDraw;
+  };
+  const Case cases[] = {
+      {"6k1/5pp1/2b5/8/8/P3B3/5PPP/6K1 w - - 0 1", "6k1/5pp1/3b4/8/8/P3B3/5PPP/6K1 w - - 0 1",
+       true},
+      {"6k1/5pp1/2b2n2/8/8/P3BN2/5PPP/6K1 w - - 0 1", "6k1/5pp1/3b1n2/8/8/P3BN2/5PPP/6K1 w - - 0 1",
+       false},
+  };
+  Evaluator eval;
+  eval.Configure(Params(), kWhite, 0);
+  const int tempo = kEvalWeights[kWTempo];
+  for (const Case& c : cases) {
+    Position opposite, same;
+    ASSERT_TRUE(opposite.SetFen(c.opposite));
+    ASSERT_TRUE(same.SetFen(c.sameColour));
+    const int a = eval.Evaluate(opposite) - tempo, b = eval.Evaluate(same) - tempo;
+    ASSERT_GT(b, 100) << c.sameColour;
+    EXPECT_GT(a, 0) << c.opposite;
+    if (c.nearDraw)
+      EXPECT_LT(2 * a, b) << c.opposite;
+    else
+      EXPECT_GT(2 * a, b) << c.opposite;
   }
 }
 
