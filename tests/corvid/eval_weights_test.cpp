@@ -176,7 +176,8 @@ TEST(CorvidWeights, ARidgePenaltyHoldsTheWeightsAtTheirPrior) {
 // A line met again, in the same file or a later one, is read once; a line
 // without a result is no sample and no repeat.
 TEST(CorvidWeights, RepeatedLinesAreReadOnce) {
-  const std::string a = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;0.5", b = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;1",
+  const std::string a = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;0.5",
+                    b = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;1",
                     c = "4k3/8/8/3P4/8/8/8/4K3 b - - 0 1;0";
   std::unordered_set<std::string> seen;
   std::vector<Sample> out;
