@@ -3,7 +3,9 @@
 // back must write out as the same table, and a position read must be one the
 // evaluation may look at.
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "corvid/eval_weights.h"
@@ -30,6 +32,15 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     }
     at = end + 1;
   }
+  // Read whole, twice over: the second reading finds every line a repeat.
+  std::istringstream once(text), twice(text);
+  std::unordered_set<std::string> seen;
+  std::vector<corvid_tune::Sample> read;
+  const std::size_t repeats = corvid_tune::ReadSamples(once, read, seen);
+  const std::size_t distinct = read.size();
+  FuzzCheck(repeats + distinct >= samples.size());
+  FuzzCheck(corvid_tune::ReadSamples(twice, read, seen) >= distinct);
+  FuzzCheck(read.size() == distinct);
   if (!samples.empty()) {
     const double error = corvid_tune::MeanError(samples, corvid_tune::BuiltInWeights(), 1.0, 1);
     FuzzCheck(error >= 0.0 && error <= 1.0);
