@@ -449,11 +449,10 @@ int Evaluator::Evaluate(const Position& pos) const {
   }
   // Bishops of opposite colours and nothing else but pawns: each bishop holds the
   // squares the other cannot reach, so the side with more pawns seldom wins.
-  const Bitboard bishops = pos.Pieces(kWhite, kBishop) | pos.Pieces(kBlack, kBishop);
-  if (PopCount(pos.Pieces(kWhite, kBishop)) == 1 && PopCount(pos.Pieces(kBlack, kBishop)) == 1 &&
-      PopCount(bishops & kDarkSquares) == 1 &&
-      (pos.AllOccupied() & ~bishops & ~pos.Pieces(kWhite, kPawn) & ~pos.Pieces(kBlack, kPawn)) ==
-          (Bit(pos.KingSquare(kWhite)) | Bit(pos.KingSquare(kBlack))))
+  // (A bishop each and a phase of 2 leave no other piece.)
+  if (phase == 2 && PopCount(pos.Pieces(kWhite, kBishop)) == 1 &&
+      PopCount(pos.Pieces(kBlack, kBishop)) == 1 &&
+      PopCount((pos.Pieces(kWhite, kBishop) | pos.Pieces(kBlack, kBishop)) & kDarkSquares) == 1)
     score /= 4;
   if (noise_) {
     uint64_t h = Mix(pos.Key() ^ seed_);
